@@ -1,0 +1,10 @@
+#pragma once
+#include "job/run_context.h"
+
+namespace vemtor {
+
+// Writes "Time.txt", "Data.txt" and, where the job has them, "LD.txt", "Temp.txt", "Vern.txt"
+// and "ParamVals.txt" from the run context.
+void writeResultFiles(const RunContext& ctx);
+
+}  // namespace vemtor

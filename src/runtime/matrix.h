@@ -1,0 +1,92 @@
+#pragma once
+// Two-dimensional table of doubles, indexed (row, column) from 1.
+//
+// Rows can be reserved without storing them: rows past the stored ones read as zero and are
+// materialised only when written, so a large preallocation costs no memory until it is used.
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+class Matrix {
+ public:
+  Matrix() = default;
+  // rows x cols of zeros (rows are reserved, not stored).
+  Matrix(std::size_t rows, std::size_t cols) : rows_(rows), cols_(cols) {}
+
+  std::size_t rows() const { return rows_; }
+  std::size_t cols() const { return cols_; }
+  std::size_t numel() const { return rows_ * cols_; }
+  bool empty() const { return numel() == 0; }
+
+  // Checked element read, 1-based.
+  double at(std::size_t r, std::size_t c) const {
+    check(r, c);
+    return r <= stored() ? data_[(r - 1) * cols_ + (c - 1)] : 0.0;
+  }
+  // Checked element write, 1-based; the element must exist.
+  void set(std::size_t r, std::size_t c, double v) {
+    check(r, c);
+    materialise(r);
+    data_[(r - 1) * cols_ + (c - 1)] = v;
+  }
+
+  // Assigns row r (1-based) from `count` values. The row may lie beyond the end: the table
+  // then grows to r rows, the new rows zero. On a table without columns the first assignment
+  // fixes the column count; otherwise `count` must equal cols().
+  void setRow(std::size_t r, const double* values, std::size_t count) {
+    if (r == 0) throw std::out_of_range("Index exceeds matrix dimensions: row 0.");
+    if (rows_ == 0 && cols_ == 0) cols_ = count;
+    if (count != cols_)
+      throw std::length_error("Dimension mismatch: a row of " + std::to_string(count) +
+                              " values assigned to a table of " + std::to_string(cols_) +
+                              " columns.");
+    if (r > rows_) rows_ = r;
+    materialise(r);
+    std::copy(values, values + count, data_.begin() + static_cast<std::ptrdiff_t>((r - 1) * cols_));
+  }
+  void setRow(std::size_t r, const std::vector<double>& values) {
+    setRow(r, values.data(), values.size());
+  }
+  // Appends a row; an empty row appends nothing (the rule of the schedule readers).
+  void appendRow(const std::vector<double>& values) {
+    if (values.empty()) return;
+    setRow(rows_ + 1, values);
+  }
+  // Row r as a vector (reserved rows come back as zeros).
+  std::vector<double> row(std::size_t r) const {
+    check(r, 1);
+    std::vector<double> out(cols_, 0.0);
+    if (r <= stored())
+      std::copy(data_.begin() + static_cast<std::ptrdiff_t>((r - 1) * cols_),
+                data_.begin() + static_cast<std::ptrdiff_t>(r * cols_), out.begin());
+    return out;
+  }
+  // Keeps rows 1..n when the table is longer; never pads.
+  void truncateRows(std::size_t n) {
+    if (rows_ <= n) return;
+    rows_ = n;
+    if (stored() > n) data_.resize(n * cols_);
+  }
+
+ private:
+  std::size_t stored() const { return cols_ == 0 ? 0 : data_.size() / cols_; }
+  void materialise(std::size_t r) {
+    if (r > stored()) data_.resize(r * cols_, 0.0);
+  }
+  void check(std::size_t r, std::size_t c) const {
+    if (r < 1 || r > rows_ || c < 1 || c > cols_)
+      throw std::out_of_range("Index exceeds matrix dimensions: (" + std::to_string(r) + ", " +
+                              std::to_string(c) + ") of a " + std::to_string(rows_) + "x" +
+                              std::to_string(cols_) + " table.");
+  }
+
+  std::size_t rows_ = 0;
+  std::size_t cols_ = 0;
+  std::vector<double> data_;  // the stored rows, row-major
+};
+
+}  // namespace rt

@@ -1,0 +1,43 @@
+#pragma once
+// The integration driver shared by every initial-value method.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/ode/problem.h"
+#include "runtime/ode/stepper.h"
+
+namespace rt::ode {
+
+// (t, y, flag) -> status; "init" once before the first step, "" once per output point after the
+// first. A status other than 0 is ignored (there is no stop request).
+using OutputFunction = std::function<int(double t, const Vec& y, const std::string& flag)>;
+
+struct Options {
+  std::optional<double> RelTol;   // default 1e-3
+  std::optional<double> AbsTol;   // default 1e-6
+  std::optional<double> MaxStep;  // default |tEnd - t0| / 10
+  std::optional<double> Refine;   // default 1
+  OutputFunction OutputFcn;
+  // Called after every accepted step (tests and tools use it to reach the interpolant).
+  std::function<void(const Stepper&)> onStep;
+};
+
+struct Result {
+  Vec t;                // output times, first t0, last tEnd
+  std::vector<Vec> y;   // one state per output time
+  Stats stats;
+};
+
+// Known method names: "ode45", "ode23", "ode113", "ode15s", "ode23s", "ode23t", "ode23tb".
+bool isMethod(std::string_view method);
+std::unique_ptr<Stepper> makeStepper(std::string_view method);
+
+// Integrates y' = f(t, y) from t0 to tEnd (either direction) with the named method.
+// Throws std::runtime_error naming the method, the option or time, and the reason.
+Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, const Vec& y0,
+                 const Options& options);
+
+}  // namespace rt::ode

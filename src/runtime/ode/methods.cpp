@@ -1,0 +1,32 @@
+#include <array>
+
+#include "runtime/ode/integrate.h"
+#include "runtime/ode/methods.h"
+
+namespace rt::ode {
+
+namespace {
+struct Entry {
+  std::string_view name;
+  std::unique_ptr<Stepper> (*make)();
+};
+const std::array<Entry, 7> kMethods = {{
+    {"ode45", makeDormandPrince45},
+    {"ode23", makeBogackiShampine23},
+    {"ode113", makeAdamsPece},
+    {"ode15s", makeNdf15},
+    {"ode23s", makeRosenbrock23},
+    {"ode23t", makeTrapezoidal},
+    {"ode23tb", makeTrBdf2},
+}};
+}  // namespace
+
+bool isMethod(std::string_view method) { return makeStepper(method) != nullptr; }
+
+std::unique_ptr<Stepper> makeStepper(std::string_view method) {
+  for (const Entry& e : kMethods)
+    if (e.name == method) return e.make();
+  return nullptr;
+}
+
+}  // namespace rt::ode

@@ -1,0 +1,20 @@
+#pragma once
+// Step-size helpers shared by the methods.
+#include "runtime/ode/problem.h"
+#include "runtime/ode/stepper.h"
+
+namespace rt::ode {
+
+// Smallest step magnitude that still changes the time t: 16 units in the last place of t.
+double minStep(double t);
+
+// Limits a step magnitude h (> 0) from t so that the step stays within hMax and does not pass
+// tEnd; a step that would leave less than 10% of itself before tEnd is stretched to tEnd.
+// Returns the new time; `last` tells whether it is tEnd (then exactly tEnd).
+double stepTarget(double t, double& h, const StepControl& control, bool& last);
+
+// Standard starting-step estimate for a method of order p (one extra evaluation of f).
+double initialStep(Problem& problem, const StepControl& control, const Vec& y0, const Vec& f0,
+                   int order);
+
+}  // namespace rt::ode
