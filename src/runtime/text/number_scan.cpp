@@ -1,0 +1,94 @@
+#include "runtime/text/number_scan.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace rt {
+
+namespace {
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+bool isScanSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::size_t decimalNumberLength(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  // An exponent counts only when it is complete; "2e" or "2e+" is the number 2 followed by
+  // text.
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < s.size() && isDigit(s[j])) {
+      while (j < s.size() && isDigit(s[j])) ++j;
+      i = j;
+    }
+  }
+  return i;
+}
+
+std::string_view TextCursor::restOfLine() const {
+  std::string_view r = rest();
+  const std::size_t nl = r.find('\n');
+  if (nl != std::string_view::npos) r = r.substr(0, nl);
+  if (!r.empty() && r.back() == '\r') r.remove_suffix(1);
+  return r;
+}
+
+void TextCursor::advance(std::size_t n) {
+  for (std::size_t k = 0; k < n && pos_ < text_.size(); ++k, ++pos_)
+    if (text_[pos_] == '\n') ++line_;
+}
+
+void TextCursor::skipSpace() {
+  while (!atEnd() && isScanSpace(peek())) advance();
+}
+
+std::optional<double> TextCursor::scanReal() {
+  skipSpace();
+  const std::size_t len = decimalNumberLength(rest());
+  if (len == 0) return std::nullopt;
+  const std::string copy(rest().substr(0, len));
+  advance(len);
+  return std::strtod(copy.c_str(), nullptr);
+}
+
+std::optional<long long> TextCursor::scanInteger() {
+  skipSpace();
+  const std::string_view r = rest();
+  std::size_t i = 0;
+  if (i < r.size() && (r[i] == '+' || r[i] == '-')) ++i;
+  const std::size_t firstDigit = i;
+  while (i < r.size() && isDigit(r[i])) ++i;
+  if (i == firstDigit) return std::nullopt;
+  const std::string copy(r.substr(0, i));
+  errno = 0;
+  const long long value = std::strtoll(copy.c_str(), nullptr, 10);
+  if (errno == ERANGE) return std::nullopt;
+  advance(i);
+  return value;
+}
+
+std::vector<double> TextCursor::scanReals(std::size_t max) {
+  std::vector<double> out;
+  while (out.size() < max) {
+    const std::optional<double> v = scanReal();
+    if (!v) break;
+    out.push_back(*v);
+  }
+  return out;
+}
+
+std::vector<double> scanReals(std::string_view text) { return TextCursor(text).scanReals(); }
+
+}  // namespace rt

@@ -1,0 +1,51 @@
+#pragma once
+// Scanning numbers from text the way "%f" and "%d" scan conversions do: white space is
+// skipped, then the longest decimal number is taken; text that does not start a number is
+// left where it is, unconsumed.
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+bool isScanSpace(char c);
+
+// A read position in a text, counting lines (from 1) as it moves.
+class TextCursor {
+ public:
+  explicit TextCursor(std::string_view text) : text_(text) {}
+
+  bool atEnd() const { return pos_ >= text_.size(); }
+  std::size_t position() const { return pos_; }
+  std::size_t line() const { return line_; }
+  std::string_view rest() const { return text_.substr(pos_); }
+  // The rest of the current line, terminator excluded.
+  std::string_view restOfLine() const;
+  char peek() const { return text_[pos_]; }
+  void advance(std::size_t n = 1);
+
+  void skipSpace();
+  // "%f": skips white space, then reads a decimal number. Without one, returns nothing and
+  // stays in front of the text that follows the white space.
+  std::optional<double> scanReal();
+  // "%d": skips white space, then reads an optionally signed run of digits that fits a long
+  // long. Without one, returns nothing and stays in front of the text.
+  std::optional<long long> scanInteger();
+  // Reads numbers with "%f" until `max` were read, the text ends or a text that is not a
+  // number stops the scan.
+  std::vector<double> scanReals(std::size_t max = static_cast<std::size_t>(-1));
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+};
+
+// Length of the decimal number at the start of `text` (0 when none starts there).
+std::size_t decimalNumberLength(std::string_view text);
+
+// All numbers at the start of `text`, as "%f" scans them.
+std::vector<double> scanReals(std::string_view text);
+
+}  // namespace rt

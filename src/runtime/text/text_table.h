@@ -1,0 +1,46 @@
+#pragma once
+// The text-table reader: applies a scan format again and again over a whole text file and
+// returns one column per conversion that is not suppressed.
+//
+// Format directives: white space (skips any white space, line ends included), "%d" (integer),
+// "%f" (decimal number), "%c" (one character), "%[set]" / "%[^set]" (the longest run of
+// characters in / not in the set, possibly none), each optionally suppressed with "*", and
+// literal characters, which must match. Every record starts after the white space in front
+// of it. Neither "%c" nor a set takes a line end: a carriage return before a line feed
+// belongs to the line end, so fields never span lines except across white space.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+struct TableColumn {
+  char conversion = 0;             // 'd', 'f', 'c' or '['
+  std::vector<long long> integers; // "%d"
+  std::vector<double> reals;       // "%f"
+  std::vector<std::string> texts;  // "%c" (one character each) and sets
+};
+
+struct TextTable {
+  std::vector<TableColumn> columns;
+  std::vector<std::size_t> recordLines;  // line of the file on which each record starts
+  std::size_t records() const { return recordLines.size(); }
+};
+
+// What the reader does with a record that does not fit the format.
+enum class Misfit {
+  Fail,      // raise an error that names the file, the line and the record
+  SkipLine,  // drop the record and go on after the end of its line
+};
+
+// Reads `fileName`; a missing file fails with "File not found.". `format` may hold only the
+// directives above (anything else is a programming error: std::invalid_argument).
+TextTable readTextTable(const std::string& fileName, std::string_view format,
+                        Misfit misfit = Misfit::Fail);
+
+// The same over a text in memory; `sourceName` names it in error messages.
+TextTable scanTextTable(std::string_view text, std::string_view format, Misfit misfit,
+                        const std::string& sourceName);
+
+}  // namespace rt

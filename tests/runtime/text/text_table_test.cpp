@@ -1,0 +1,91 @@
+#include "runtime/text/text_table.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/scoped_work_dir.h"
+
+namespace {
+
+using rt::Misfit;
+using rt::scanTextTable;
+using Strings = std::vector<std::string>;
+
+const char* const kSettings = "%[^=]%*c%[^\n]";
+
+TEST(TextTable, SettingsLayoutSplitsAtTheFirstEquals) {
+  const rt::TextTable t =
+      scanTextTable("solver=ode45\nenvFile=a=b\r\n\n  relt=1e-6\nno equals here\n=x\nkey=\nlast=1",
+                    kSettings, Misfit::SkipLine, "Settings.txt");
+  ASSERT_EQ(t.columns.size(), 2u);
+  EXPECT_EQ(t.columns[0].texts, (Strings{"solver", "envFile", "relt", "", "key", "last"}));
+  EXPECT_EQ(t.columns[1].texts, (Strings{"ode45", "a=b", "1e-6", "x", "", "1"}));
+  EXPECT_EQ(t.recordLines, (std::vector<std::size_t>{1, 2, 4, 6, 7, 8}));
+}
+
+TEST(TextTable, IntegersOfAWholeFile) {
+  const rt::TextTable t = scanTextTable("1\n2 3\r\n\n 75\n", "%d", Misfit::Fail, "m.ops");
+  EXPECT_EQ(t.columns[0].integers, (std::vector<long long>{1, 2, 3, 75}));
+}
+
+TEST(TextTable, RecordsWithBlanksAndCharacters) {
+  const rt::TextTable t = scanTextTable("12 24 36 0.5 f\n3\t1e1 2e1 -1   a\n", "%d %f %f %f %c",
+                                        Misfit::Fail, "m.pmpt");
+  ASSERT_EQ(t.records(), 2u);
+  EXPECT_EQ(t.columns[0].integers, (std::vector<long long>{12, 3}));
+  EXPECT_EQ(t.columns[1].reals, (std::vector<double>{24, 10}));
+  EXPECT_EQ(t.columns[2].reals, (std::vector<double>{36, 20}));
+  EXPECT_EQ(t.columns[3].reals, (std::vector<double>{0.5, -1}));
+  EXPECT_EQ(t.columns[4].texts, (Strings{"f", "a"}));
+}
+
+TEST(TextTable, RecordsThatDoNotFitNameFileLineAndRecord) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"3 48 0 a\n3 x 0 a\n",
+       "Cannot read \"m.stpt\", line 2: the record \"3 x 0 a\" does not fit the layout "
+       "\"%d %f %f %c\" (a number was expected at \"x 0 a\")."},
+      {"3 48 0 a\n3 50 1\n",
+       "Cannot read \"m.stpt\", line 2: the record \"3 50 1\" does not fit the layout "
+       "\"%d %f %f %c\" (the file ends inside the record)."},
+      {"3.5 48 0 a\n",
+       "Cannot read \"m.stpt\", line 1: the record \"3.5 48 0 a\" does not fit the layout "
+       "\"%d %f %f %c\" (a whole number was expected at \".5 48 0 a\")."},
+      {"3 48 0 add\n",  // the rest of a word becomes a record of its own
+       "Cannot read \"m.stpt\", line 1: the record \"dd\" does not fit the layout "
+       "\"%d %f %f %c\" (a whole number was expected at \"dd\")."},
+  };
+  for (const Case& c : cases) {
+    try {
+      scanTextTable(c.text, "%d %f %f %c", Misfit::Fail, "m.stpt");
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(TextTable, MissingFileIsFileNotFound) {
+  testing_support::ScopedWorkDir dir;
+  try {
+    rt::readTextTable("Settings.txt", kSettings, Misfit::SkipLine);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "File not found.");
+  }
+  dir.write("Settings.txt", "");
+  EXPECT_EQ(rt::readTextTable("Settings.txt", kSettings, Misfit::SkipLine).records(), 0u);
+}
+
+TEST(TextTable, UnsupportedFormatIsRejected) {
+  EXPECT_THROW(scanTextTable("1", "%s", Misfit::Fail, "x"), std::invalid_argument);
+  EXPECT_THROW(scanTextTable("1", "%[abc", Misfit::Fail, "x"), std::invalid_argument);
+}
+
+}  // namespace
