@@ -1,0 +1,67 @@
+#include "model/perturbation.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace vemtor {
+
+namespace {
+
+// New value of an entry under a change of kind `type`: "a" sets, "f" scales, anything else adds.
+double changed(double old, char type, double size) {
+  if (type == 'a') return size;
+  if (type == 'f') return old * size;
+  return old + size;
+}
+
+std::string numberText(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// Entry `number` (from 1) of a vector of `length` entries, as a 0-based position; a number
+// outside 1..length ends the job with a message naming the record.
+std::size_t entryOf(int number, std::size_t length, std::size_t record, const char* file,
+                    const char* what, double t) {
+  if (number < 1 || static_cast<std::size_t>(number) > length)
+    throw std::runtime_error("Index exceeds vector dimensions: record " + std::to_string(record) +
+                             " of the " + file + " file names " + what + " " +
+                             std::to_string(number) + ", but the " + what + " vector has " +
+                             std::to_string(length) + " entries (valid numbers are 1 to " +
+                             std::to_string(length) + "); the record applies at t = " +
+                             numberText(t) + " h.");
+  return static_cast<std::size_t>(number) - 1;
+}
+
+}  // namespace
+
+void param_t(const RunContext& ctx, double t, std::vector<double>& P) {
+  P.assign(ctx.PARAM_VALS.begin(), ctx.PARAM_VALS.end());
+  std::size_t record = 0;
+  for (const ParamPerturbation& r : ctx.PARAM_PET) {
+    ++record;
+    const bool active = t >= r.on && (t < r.off || r.on > r.off);
+    if (!active) continue;
+    const std::size_t k = entryOf(r.param, P.size(), record, "parameter perturbation (.pmpt)",
+                                  "parameter", t);
+    P[k] = changed(P[k], r.type, r.size);
+  }
+}
+
+std::vector<double> state_t(const RunContext& ctx, const std::vector<double>& yt, double t) {
+  std::vector<double> y = yt;
+  std::size_t record = 0;
+  for (const StatePerturbation& r : ctx.STATE_PET) {
+    ++record;
+    if (r.time != t) continue;
+    const std::size_t k =
+        entryOf(r.state, y.size(), record, "state perturbation (.stpt)", "state", t);
+    y[k] = changed(y[k], r.type, r.size);
+    if (y[k] < 0) y[k] = 0;
+  }
+  return y;
+}
+
+}  // namespace vemtor
