@@ -1,0 +1,103 @@
+#include "input/model_data.h"
+
+#include <stdexcept>
+
+#include "runtime/text/text_file.h"
+#include "runtime/text/text_table.h"
+
+namespace vemtor {
+
+namespace {
+
+std::string fileLine(const rt::InputFile& f, std::size_t line) {
+  return rt::quoteText(f.name()) + ", line " + std::to_string(line);
+}
+
+// Every number of the file. Text that is not a number ends the job: the values after it
+// would otherwise be lost without notice.
+std::vector<double> readAllNumbers(const std::string& name) {
+  rt::InputFile f(name);
+  std::vector<double> values = f.scanReals();
+  f.cursor().skipSpace();
+  if (!f.atEnd())
+    throw std::runtime_error("Cannot read " + fileLine(f, f.line()) + ": " +
+                             rt::quoteText(f.restOfLine(), 30) + " is not a number.");
+  return values;
+}
+
+[[noreturn]] void rowLengthError(const rt::InputFile& f, std::size_t line, std::size_t got,
+                                 std::size_t want) {
+  throw std::runtime_error("Cannot read " + fileLine(f, line) + ": a row of " +
+                           std::to_string(got) + (got == 1 ? " value" : " values") +
+                           " where the rows before have " + std::to_string(want) + ".");
+}
+
+// One row per line: the numbers at the start of the line; lines without a number add none.
+void readLightSchedule(RunContext& ctx) {
+  rt::InputFile f("LD.txt");
+  ctx.LD_DEF = Matrix();
+  std::size_t line = 0;
+  while (std::optional<std::string> text = f.readLine()) {
+    ++line;
+    const std::vector<double> row = rt::scanReals(*text);
+    if (!row.empty() && ctx.LD_DEF.cols() != 0 && row.size() != ctx.LD_DEF.cols())
+      rowLengthError(f, line, row.size(), ctx.LD_DEF.cols());
+    ctx.LD_DEF.appendRow(row);
+  }
+  rt::deleteFile("LD.txt");
+  ctx.HAS_LD = static_cast<double>(ctx.LD_DEF.cols()) - 1;
+}
+
+// Pairs of numbers, time then temperature, whatever the line breaks.
+void readTemperatureSchedule(RunContext& ctx) {
+  rt::InputFile f("Temp.txt");
+  ctx.TEMP_DEF = Matrix();
+  while (!f.atEnd()) {
+    f.cursor().skipSpace();
+    const std::size_t line = f.line();
+    const std::vector<double> row = f.scanReals(2);
+    if (row.size() < 2) f.cursor().skipSpace();
+    if (row.size() < 2 && !f.atEnd())
+      throw std::runtime_error("Cannot read " + fileLine(f, f.line()) + ": " +
+                               rt::quoteText(f.restOfLine(), 30) + " is not a number.");
+    if (!row.empty() && ctx.TEMP_DEF.cols() != 0 && row.size() != ctx.TEMP_DEF.cols())
+      rowLengthError(f, line, row.size(), ctx.TEMP_DEF.cols());
+    ctx.TEMP_DEF.appendRow(row);
+  }
+  rt::deleteFile("Temp.txt");
+  ctx.HAS_TEMP = 1;
+}
+
+void readVernLines(RunContext& ctx) {
+  rt::InputFile f("Vern.txt");
+  ctx.VERN_VALS.clear();
+  while (std::optional<std::string> line = f.readLine()) ctx.VERN_VALS.push_back(std::move(*line));
+  rt::deleteFile("Vern.txt");
+  ctx.HAS_VERN = 1;
+}
+
+}  // namespace
+
+std::vector<double> readModelData(RunContext& ctx, const std::string& modelname) {
+  const rt::TextTable ops = rt::readTextTable(modelname + ".ops", "%d");
+  ctx.OPREQUIRED.assign(ops.columns[0].integers.begin(), ops.columns[0].integers.end());
+
+  ctx.PARAM_VALS = readAllNumbers("Params.txt");
+  rt::deleteFile("Params.txt");
+
+  std::vector<double> State_Vals = readAllNumbers("States.txt");
+  rt::deleteFile("States.txt");
+
+  if (rt::fileExists("LD.txt")) readLightSchedule(ctx);
+  else ctx.HAS_LD = 0;
+
+  if (rt::fileExists("Temp.txt")) readTemperatureSchedule(ctx);
+  else ctx.HAS_TEMP = 0;
+
+  if (rt::fileExists("Vern.txt")) readVernLines(ctx);
+  else ctx.HAS_VERN = 0;
+
+  return State_Vals;
+}
+
+}  // namespace vemtor

@@ -1,0 +1,16 @@
+#pragma once
+// The model's data files: the ".ops" output codes, "Params.txt", "States.txt" and the
+// optional "LD.txt", "Temp.txt" and "Vern.txt".
+#include <string>
+#include <vector>
+
+#include "job/run_context.h"
+
+namespace vemtor {
+
+// Reads the six files in that order into the run context and returns the initial state.
+// Every file but the ".ops" one is deleted once it has been read to its end; a file that
+// fails while being read, and every later one, stays in place.
+std::vector<double> readModelData(RunContext& ctx, const std::string& modelname);
+
+}  // namespace vemtor

@@ -1,0 +1,31 @@
+#include "input/settings.h"
+
+#include "runtime/text/str2double.h"
+#include "runtime/text/text_file.h"
+#include "runtime/text/text_table.h"
+
+namespace vemtor {
+
+RunSettings readSettings(RunContext& ctx) {
+  const char* const fileName = "Settings.txt";
+  const rt::TextTable table = rt::readTextTable(fileName, "%[^=]%*c%[^\n]", rt::Misfit::SkipLine);
+  const std::vector<std::string>& Settings = table.columns[0].texts;
+  const std::vector<std::string>& SettingVals = table.columns[1].texts;
+
+  RunSettings s;
+  for (std::size_t i = 0; i < Settings.size(); ++i) {
+    const std::string& key = Settings[i];
+    const std::string& value = SettingVals[i];
+    if (key == "maxStep") s.maxStep = rt::str2double(value);
+    else if (key == "relt") s.relt = rt::str2double(value);
+    else if (key == "abst") s.abst = rt::str2double(value);
+    else if (key == "refine") s.refine = rt::str2double(value);
+    else if (key == "solver") s.ODESolver = value;
+    else if (key == "NMax") s.NMax = value;
+    else if (key == "envFile") ctx.ENVFILE = value;
+  }
+  rt::deleteFile(fileName);
+  return s;
+}
+
+}  // namespace vemtor

@@ -1,0 +1,25 @@
+#pragma once
+// "Settings.txt": key=value lines with the job's method, tolerances and step limits.
+#include <optional>
+#include <string>
+
+#include "job/run_context.h"
+
+namespace vemtor {
+
+// The values of "Settings.txt"; a key the file lacks leaves its field unset.
+struct RunSettings {
+  std::optional<double> maxStep;
+  std::optional<double> relt;
+  std::optional<double> abst;
+  std::optional<double> refine;
+  std::optional<std::string> ODESolver;
+  std::optional<std::string> NMax;  // kept as the text of the file
+};
+
+// Reads "Settings.txt" (a missing file fails with "File not found."), stores an "envFile"
+// value in ENVFILE and deletes the file. Keys are compared exactly; the last line of a key
+// wins; unknown keys, blank lines and lines without "=" are skipped.
+RunSettings readSettings(RunContext& ctx);
+
+}  // namespace vemtor
