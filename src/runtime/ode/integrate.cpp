@@ -1,7 +1,7 @@
 #include "runtime/ode/integrate.h"
 
+#include <charconv>
 #include <cmath>
-#include <sstream>
 #include <stdexcept>
 
 #include "runtime/ode/step_size.h"
@@ -10,15 +10,33 @@ namespace rt::ode {
 
 namespace {
 
+constexpr double kMaxRefine = 1e6;
+
 [[noreturn]] void fail(std::string_view method, const std::string& what) {
   throw std::runtime_error(std::string(method) + ": " + what);
 }
 
+// Shortest text that reads back as v.
 std::string num(double v) {
-  std::ostringstream s;
-  s.precision(17);
-  s << v;
-  return s.str();
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string spanText(double t0, double tEnd) {
+  std::string s = "[";
+  s += num(t0);
+  s += ' ';
+  s += num(tEnd);
+  s += ']';
+  return s;
+}
+
+// Index (1-based) of the first value of v that is not finite, or 0.
+std::size_t firstNonFinite(const Vec& v) {
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (!std::isfinite(v[i])) return i + 1;
+  return 0;
 }
 
 double positiveFinite(std::string_view method, const char* name, const std::optional<double>& v,
@@ -38,13 +56,13 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   if (!stepper) fail(method, "no such integration method.");
 
   if (!std::isfinite(t0) || !std::isfinite(tEnd))
-    fail(method, "the time span [" + num(t0) + " " + num(tEnd) + "] must have finite ends.");
+    fail(method, "the time span " + spanText(t0, tEnd) + " must have finite ends.");
   if (t0 == tEnd)
-    fail(method, "the time span [" + num(t0) + " " + num(tEnd) + "] must have distinct ends.");
-  for (double v : y0)
-    if (!std::isfinite(v)) fail(method, "the initial state holds a value that is not finite.");
-
+    fail(method, "the time span " + spanText(t0, tEnd) + " must have distinct ends.");
   const double span = std::abs(tEnd - t0);
+  if (!std::isfinite(span))
+    fail(method, "the time span " + spanText(t0, tEnd) + " is too long to integrate.");
+
   StepControl control;
   control.t0 = t0;
   control.tEnd = tEnd;
@@ -58,21 +76,30 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
     maxStep = *options.MaxStep;
   }
   control.hMax = std::min(maxStep, span);
+  // A largest step that the time grid cannot resolve would never reach the end.
+  const double hFloor = minStep(std::max(std::abs(t0), std::abs(tEnd)));
+  if (control.hMax < hFloor)
+    fail(method, "option MaxStep " + num(maxStep) + " is below the smallest step " +
+                     num(hFloor) + " that the time span " + spanText(t0, tEnd) + " allows.");
   int refine = 1;
   if (options.Refine) {
     const double r = *options.Refine;
-    if (!std::isfinite(r) || r < 1 || r != std::floor(r) || r > 1e6)
-      fail(method, "option Refine must be a whole number of at least 1, not " + num(r) + ".");
+    if (!std::isfinite(r) || r < 1 || r != std::floor(r) || r > kMaxRefine)
+      fail(method, "option Refine must be a whole number from 1 to " + num(kMaxRefine) +
+                       ", not " + num(r) + ".");
     refine = static_cast<int>(r);
   }
+  if (std::size_t i = firstNonFinite(y0))
+    fail(method, "the initial state at t = " + num(t0) + " is not finite (value " +
+                     std::to_string(i) + " is " + num(y0[i - 1]) + ").");
 
   const std::size_t n = y0.size();
   Problem problem(f, n);
   Vec f0(n);
   problem.eval(t0, y0, f0);
-  for (double v : f0)
-    if (!std::isfinite(v))
-      fail(method, "the derivative at the start time " + num(t0) + " is not finite.");
+  if (std::size_t i = firstNonFinite(f0))
+    fail(method, "the derivative at the start time " + num(t0) + " is not finite (derivative " +
+                     std::to_string(i) + " is " + num(f0[i - 1]) + ").");
 
   Result result;
   result.t.push_back(t0);
@@ -95,8 +122,9 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   while (stepper->t() != tEnd) {
     const StepStatus status = stepper->step();
     if (status != StepStatus::Ok) {
-      std::string why = "step size fell below the smallest step allowed at t = " +
-                        num(stepper->t()) + " (" + num(minStep(stepper->t())) + ")";
+      const double t = stepper->t();
+      std::string why = "at t = " + num(t) + " the step size fell below the smallest step (" +
+                        num(minStep(t)) + ") that the time allows";
       why += status == StepStatus::StepTooSmallNonFinite
                  ? ": the derivative was not finite."
                  : ": the tolerances cannot be met.";

@@ -14,7 +14,9 @@ double minStep(double t) {
 double stepTarget(double t, double& h, const StepControl& control, bool& last) {
   h = std::min(h, control.hMax);
   const double remaining = std::abs(control.tEnd - t);
-  last = 1.1 * h >= remaining;
+  // MaxStep is honoured up to the drift that rounding leaves in a time reached by many steps,
+  // so that a span of whole MaxSteps does not end in a sliver of a step.
+  last = 1.1 * h >= remaining && remaining <= control.hMax * (1.0 + 1e-9);
   if (last) {
     h = remaining;
     return control.tEnd;

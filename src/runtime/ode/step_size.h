@@ -9,7 +9,8 @@ namespace rt::ode {
 double minStep(double t);
 
 // Limits a step magnitude h (> 0) from t so that the step stays within hMax and does not pass
-// tEnd; a step that would leave less than 10% of itself before tEnd is stretched to tEnd.
+// tEnd; a step that would leave less than 10% of itself before tEnd is stretched to tEnd, as
+// long as that stays within hMax.
 // Returns the new time; `last` tells whether it is tEnd (then exactly tEnd).
 double stepTarget(double t, double& h, const StepControl& control, bool& last);
 
