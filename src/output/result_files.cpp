@@ -1,6 +1,52 @@
-// Placeholder until the result writer is written.
 #include "output/result_files.h"
 
+#include "output/result_file.h"
+
 namespace vemtor {
-void writeResultFiles(const RunContext&) {}
+
+namespace {
+
+// Every element, one per line ("%f\n").
+void writeColumn(const std::string& name, const Matrix& m) {
+  ResultFile file(name);
+  for (std::size_t c = 1; c <= m.cols(); ++c)
+    for (std::size_t r = 1; r <= m.rows(); ++r) file.number(m.at(r, c), '\n');
+  file.commit();
+}
+
+// Every row on its line, each value followed by a tab ("%f\t" ... "\n").
+void writeRows(ResultFile& file, const Matrix& m) {
+  for (std::size_t r = 1; r <= m.rows(); ++r) {
+    for (std::size_t c = 1; c <= m.cols(); ++c) file.number(m.at(r, c), '\t');
+    file.text("\n");
+  }
+}
+
+void writeTable(const std::string& name, const Matrix& m) {
+  ResultFile file(name);
+  writeRows(file, m);
+  file.commit();
+}
+
+}  // namespace
+
+void writeResultFiles(const RunContext& ctx) {
+  writeColumn("Time.txt", ctx.TIME_POINTS);
+  writeTable("Data.txt", ctx.RESULTS);
+  if (ctx.HAS_LD > 0) writeTable("LD.txt", ctx.LD_CYCLE);
+  if (ctx.HAS_TEMP > 0) writeColumn("Temp.txt", ctx.TEMP_CYCLE);
+  if (ctx.HAS_VERN > 0) {
+    ResultFile file("Vern.txt");
+    for (const std::string& line : ctx.VERN_VALS) file.text(line);
+    file.commit();
+  }
+  if (!ctx.PETURBED_PARAMS.empty()) {
+    ResultFile file("ParamVals.txt");
+    for (const double number : ctx.PETURBED_PARAMS) file.number(number, '\t');
+    file.text("\n");
+    writeRows(file, ctx.PARAMETERS);
+    file.commit();
+  }
+}
+
 }  // namespace vemtor

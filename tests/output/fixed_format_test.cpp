@@ -1,0 +1,62 @@
+#include "output/fixed_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string fixed6(double v) {
+  char buf[vemtor::kFixed6MaxChars];
+  return std::string(buf, vemtor::formatFixed6(v, buf));
+}
+
+std::string printfF(double v) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%f", v);
+  return buf;
+}
+
+TEST(FixedFormat, MatchesPrintfOnChosenValues) {
+  const double values[] = {0.0,     -0.0,      1.0,      -0.25,      1e-9,       -1e-9,
+                           208.0,   0.0000005, 0.0000015, 0.0078125,  -0.0078125, 2.5e-7,
+                           0.999999949999, 123456789.123456789, 1e22, 1e300, -1e300, DBL_MAX,
+                           -DBL_MAX, DBL_MIN, std::numeric_limits<double>::denorm_min(),
+                           9007199254740993.0, 0.1, 0.3, 2.0 / 3.0, -5e-7};
+  for (const double v : values) EXPECT_EQ(fixed6(v), printfF(v)) << "value " << v;
+}
+
+// Random bit patterns cover every exponent; values near small integers and halves of the
+// sixth decimal cover the rounding.
+TEST(FixedFormat, MatchesPrintfOnRandomValues) {
+  std::mt19937_64 gen(20261222);
+  for (int k = 0; k < 200000; ++k) {
+    double v;
+    if (k % 2 == 0) {
+      const std::uint64_t bits = gen();
+      std::memcpy(&v, &bits, sizeof v);
+      if (!std::isfinite(v)) continue;
+    } else {
+      const double scale = std::pow(10.0, static_cast<int>(gen() % 12) - 6);
+      v = (static_cast<double>(gen() % 2000001) - 1000000.0) * scale / 64.0;
+    }
+    ASSERT_EQ(fixed6(v), printfF(v)) << "value " << v;
+  }
+}
+
+TEST(FixedFormat, SpellsNonFiniteValues) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(fixed6(nan), "NaN");
+  EXPECT_EQ(fixed6(-nan), "NaN");
+  EXPECT_EQ(fixed6(std::numeric_limits<double>::infinity()), "Inf");
+  EXPECT_EQ(fixed6(-std::numeric_limits<double>::infinity()), "-Inf");
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "output/result_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "output/result_file.h"
+#include "support/scoped_work_dir.h"
+
+namespace {
+
+using testing_support::ScopedWorkDir;
+using vemtor::Matrix;
+using vemtor::RunContext;
+
+Matrix table(const std::vector<std::vector<double>>& rows) {
+  Matrix m;
+  for (std::size_t r = 0; r < rows.size(); ++r) m.setRow(r + 1, rows[r]);
+  return m;
+}
+
+// A context with every optional table present.
+RunContext fullJob() {
+  RunContext ctx;
+  ctx.TIME_POINTS = table({{0}, {0.5}, {1.25}});
+  ctx.RESULTS = table({{1, -0.25, 1e-9}, {208, 2, 3}, {-1, 0.0000005, 1234.5678915}});
+  ctx.HAS_LD = 2;
+  ctx.LD_CYCLE = table({{1, 0}, {1, 0.5}, {0, 0}});
+  ctx.HAS_TEMP = 1;
+  ctx.TEMP_CYCLE = table({{20}, {20}, {25.5}});
+  ctx.HAS_VERN = 1;
+  ctx.VERN_VALS = {"version 3\r\n", "100% \\n literal %s %d\r\n", "last line without end"};
+  ctx.PETURBED_PARAMS = {3, 17};
+  ctx.PARAMETERS = table({{1.5, 2}, {0.75, 2}, {0.75, -1}});
+  return ctx;
+}
+
+TEST(ResultFiles, WritesEveryFileByteForByte) {
+  ScopedWorkDir dir;
+  vemtor::writeResultFiles(fullJob());
+  EXPECT_EQ(dir.read("Time.txt"), "0.000000\n0.500000\n1.250000\n");
+  EXPECT_EQ(dir.read("Data.txt"),
+            "1.000000\t-0.250000\t0.000000\t\n"
+            "208.000000\t2.000000\t3.000000\t\n"
+            "-1.000000\t0.000000\t1234.567892\t\n");
+  EXPECT_EQ(dir.read("LD.txt"), "1.000000\t0.000000\t\n1.000000\t0.500000\t\n0.000000\t0.000000\t\n");
+  EXPECT_EQ(dir.read("Temp.txt"), "20.000000\n20.000000\n25.500000\n");
+  EXPECT_EQ(dir.read("Vern.txt"),
+            "version 3\r\n100% \\n literal %s %d\r\nlast line without end");
+  EXPECT_EQ(dir.read("ParamVals.txt"),
+            "3.000000\t17.000000\t\n"
+            "1.500000\t2.000000\t\n0.750000\t2.000000\t\n0.750000\t-1.000000\t\n");
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"Time.txt", "Data.txt", "LD.txt", "Temp.txt",
+                                                "Vern.txt", "ParamVals.txt"}));
+}
+
+TEST(ResultFiles, WritesOnlyTimeAndDataWithoutOptionalInputs) {
+  ScopedWorkDir dir;
+  RunContext ctx;
+  ctx.TIME_POINTS = table({{0}});
+  ctx.RESULTS = table({{4}});
+  ctx.HAS_LD = -1;  // an LD.txt without numbers
+  ctx.LD_CYCLE = table({{7}});
+  vemtor::writeResultFiles(ctx);
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"Time.txt", "Data.txt"}));
+  EXPECT_EQ(dir.read("Data.txt"), "4.000000\t\n");
+}
+
+TEST(ResultFiles, TablesWithoutRowsGiveEmptyFilesAndTheParameterHeader) {
+  ScopedWorkDir dir;
+  RunContext ctx;
+  ctx.RESULTS = Matrix(0, 3);
+  ctx.HAS_LD = 1;
+  ctx.HAS_TEMP = 1;
+  ctx.HAS_VERN = 1;
+  ctx.PETURBED_PARAMS = {5};
+  vemtor::writeResultFiles(ctx);
+  for (const char* name : {"Time.txt", "Data.txt", "LD.txt", "Temp.txt", "Vern.txt"})
+    EXPECT_EQ(dir.read(name), "") << name;
+  EXPECT_EQ(dir.read("ParamVals.txt"), "5.000000\t\n");
+}
+
+// Refinement jobs print the preallocated rows that the recorder never wrote.
+TEST(ResultFiles, ReservedRowsPrintAsZeros) {
+  ScopedWorkDir dir;
+  RunContext ctx;
+  ctx.TIME_POINTS = table({{0}, {1}});
+  ctx.RESULTS = table({{1}, {2}});
+  ctx.HAS_LD = 2;
+  ctx.LD_CYCLE = Matrix(2, 2);
+  vemtor::writeResultFiles(ctx);
+  EXPECT_EQ(dir.read("LD.txt"), "0.000000\t0.000000\t\n0.000000\t0.000000\t\n");
+}
+
+TEST(ResultFiles, SpellsNonFiniteValues) {
+  ScopedWorkDir dir;
+  RunContext ctx;
+  const double inf = std::numeric_limits<double>::infinity();
+  ctx.TIME_POINTS = table({{0}});
+  ctx.RESULTS = table({{std::numeric_limits<double>::quiet_NaN(), inf, -inf, -0.0}});
+  vemtor::writeResultFiles(ctx);
+  EXPECT_EQ(dir.read("Data.txt"), "NaN\tInf\t-Inf\t-0.000000\t\n");
+}
+
+// Thousands of rows cross the writer's buffer many times; every byte must match printf.
+TEST(ResultFiles, LargeTableMatchesPrintf) {
+  ScopedWorkDir dir;
+  RunContext ctx;
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> value(-1e4, 1e4);
+  std::string expected;
+  const std::size_t rows = 5000, cols = 21;
+  ctx.RESULTS = Matrix(rows, cols);
+  std::vector<double> row(cols);
+  for (std::size_t r = 1; r <= rows; ++r) {
+    for (std::size_t c = 0; c < cols; ++c) {
+      row[c] = value(gen) * std::pow(10.0, static_cast<int>(gen() % 9) - 6);
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%f\t", row[c]);
+      expected += buf;
+    }
+    expected += "\n";
+    ctx.RESULTS.setRow(r, row);
+  }
+  vemtor::writeResultFiles(ctx);
+  EXPECT_EQ(dir.read("Data.txt"), expected);
+}
+
+TEST(ResultFiles, ReplacesTheFilesOfAnEarlierJob) {
+  ScopedWorkDir dir;
+  dir.write("Time.txt", "an earlier job's times, much longer than this job's\n");
+  RunContext ctx;
+  ctx.TIME_POINTS = table({{2}});
+  ctx.RESULTS = table({{1}});
+  vemtor::writeResultFiles(ctx);
+  EXPECT_EQ(dir.read("Time.txt"), "2.000000\n");
+}
+
+// A result file that cannot be put in place ends the job with a message naming it; the files
+// before it stay complete, the later ones are not written, and no temporary file remains.
+TEST(ResultFiles, FailureNamesTheFileAndLeavesNoPartialFile) {
+  ScopedWorkDir dir;
+  std::filesystem::create_directory(dir.path() / "Data.txt");
+  const RunContext ctx = fullJob();
+  try {
+    vemtor::writeResultFiles(ctx);
+    FAIL() << "writing over a directory succeeded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("\"Data.txt\""), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(dir.read("Time.txt"), "0.000000\n0.500000\n1.250000\n");
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"Time.txt", "Data.txt"}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Data.txt"));
+}
+
+// A write that fails for want of space (the temporary file leads to /dev/full) reports the
+// reason and removes what an earlier job left under the name.
+TEST(ResultFiles, FailedWriteReportsTheReason) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  ScopedWorkDir dir;
+  dir.write("Data.txt", "an earlier job's data\n");
+  std::filesystem::create_symlink("/dev/full",
+                                  dir.path() / vemtor::ResultFile::temporaryName("Data.txt"));
+  try {
+    vemtor::writeResultFiles(fullJob());
+    FAIL() << "a write to a full device succeeded";
+  } catch (const std::runtime_error& e) {
+    const std::string msg = e.what();
+    EXPECT_NE(msg.find("\"Data.txt\""), std::string::npos) << msg;
+    EXPECT_NE(msg.find("No space left on device"), std::string::npos) << msg;
+  }
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"Time.txt"}));
+}
+
+}  // namespace
