@@ -1,6 +1,118 @@
-// Placeholder until the method is written: the name is not yet available.
+// "ode23tb": the TR-BDF2 scheme. A trapezoidal stage to t + gamma h, then a second-order
+// backward differentiation stage to t + h, with gamma = 2 - sqrt 2 so that both stages share
+// the iteration matrix I - d h J, d = gamma / 2. The stages are solved by simplified Newton
+// with Jacobian reuse. The embedded third-order formula gives the local error estimate, which
+// is passed through (I - d h J)^-1 so that it stays meaningful on stiff components. The
+// continuous solution is the quadratic through the step's start, its inner stage and its end.
+#include <algorithm>
+#include <cmath>
+
 #include "runtime/ode/methods.h"
+#include "runtime/ode/newton_iteration.h"
+#include "runtime/ode/one_step_method.h"
 
 namespace rt::ode {
-std::unique_ptr<Stepper> makeTrBdf2() { return nullptr; }
+
+namespace {
+
+const double kGamma = 2.0 - std::sqrt(2.0);
+const double kD = kGamma / 2.0;
+const double kW = (1.0 - kD) / 2.0;  // weight of the first two derivatives in the BDF stage
+// Difference between the second-order weights (kW, kW, kD) and the embedded third-order ones
+// ((1 - kW) / 3, (3 kW + 1) / 3, kD / 3).
+const double kE1 = (4.0 * kW - 1.0) / 3.0;
+const double kE2 = -1.0 / 3.0;
+const double kE3 = 2.0 * kD / 3.0;
+
+class TrBdf2 final : public OneStepMethod {
+ public:
+  void interpolate(double tq, Vec& yq) const override {
+    const double h = t_ - tPrev_;
+    yq.resize(y_.size());
+    if (h == 0.0) {
+      yq = y_;
+      return;
+    }
+    const double s = (tq - tPrev_) / h;
+    const double l0 = (s - kGamma) * (s - 1.0) / kGamma;
+    const double lg = s * (s - 1.0) / (kGamma * (kGamma - 1.0));
+    const double l1 = s * (s - kGamma) / (1.0 - kGamma);
+    for (std::size_t i = 0; i < yq.size(); ++i)
+      yq[i] = l0 * yStart_[i] + lg * yInner_[i] + l1 * y_[i];
+  }
+
+ private:
+  void begin(const Vec& f0) override {
+    const std::size_t n = f0.size();
+    z_ = f0;
+    z2_.resize(n);
+    z3_.resize(n);
+    psi_.resize(n);
+    weight_.resize(n);
+    Y2_.resize(n);
+    yStart_ = yInner_ = y_;
+    haveStep_ = false;
+    holdSmallGrowth_ = true;
+    newton_.start(*problem_, control_);
+  }
+
+  TrialOutcome attempt(double tNew) override {
+    const std::size_t n = y_.size();
+    const double h = tNew - t_;
+    const double c = kD * h;
+    const double tInner = t_ + kGamma * h;
+    for (std::size_t i = 0; i < n; ++i)
+      weight_[i] = std::max(control_.absTol, control_.relTol * std::abs(y_[i]));
+
+    auto stages = [&]() -> NewtonOutcome {
+      if (!newton_.prepare(c)) return NewtonOutcome::NotConverged;
+      // Trapezoidal stage: Y2 = y + d h (z + f(Y2)).
+      for (std::size_t i = 0; i < n; ++i) psi_[i] = y_[i] + c * z_[i];
+      if (haveStep_) {
+        interpolate(tInner, Y2_);  // extrapolates the last step's continuous solution
+      } else {
+        for (std::size_t i = 0; i < n; ++i) Y2_[i] = y_[i] + kGamma * h * z_[i];
+      }
+      NewtonOutcome out = newton_.solve(tInner, psi_, weight_, Y2_);
+      if (out != NewtonOutcome::Converged) return out;
+      for (std::size_t i = 0; i < n; ++i) z2_[i] = (Y2_[i] - psi_[i]) / c;
+      // BDF2 stage: Y3 = y + w h (z + z2) + d h f(Y3), started from the quadratic through
+      // y (slope z) and Y2.
+      for (std::size_t i = 0; i < n; ++i) {
+        psi_[i] = y_[i] + kW * h * (z_[i] + z2_[i]);
+        yTrial_[i] = y_[i] + h * z_[i] + (Y2_[i] - y_[i] - kGamma * h * z_[i]) / (kGamma * kGamma);
+      }
+      out = newton_.solve(tNew, psi_, weight_, yTrial_);
+      if (out != NewtonOutcome::Converged) return out;
+      for (std::size_t i = 0; i < n; ++i) z3_[i] = (yTrial_[i] - psi_[i]) / c;
+      return NewtonOutcome::Converged;
+    };
+    const NewtonOutcome out = newton_.solveStages(t_, y_, stages);
+    if (out == NewtonOutcome::NonFinite) return TrialOutcome::NonFinite;
+    if (out == NewtonOutcome::NotConverged) return TrialOutcome::Unsolved;
+
+    for (std::size_t i = 0; i < n; ++i)
+      errTrial_[i] = h * (kE1 * z_[i] + kE2 * z2_[i] + kE3 * z3_[i]);
+    newton_.applyInverse(errTrial_);
+    return TrialOutcome::Ok;
+  }
+
+  void commit(const Vec& yOld) override {
+    yStart_ = yOld;
+    yInner_ = Y2_;
+    std::swap(z_, z3_);
+    haveStep_ = true;
+    newton_.nextPoint();
+  }
+
+  SimplifiedNewton newton_;
+  Vec z_, z2_, z3_, psi_, weight_, Y2_, yStart_, yInner_;
+  bool haveStep_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<OneStepMethod> newTrBdf2() { return std::make_unique<TrBdf2>(); }
+std::unique_ptr<Stepper> makeTrBdf2() { return newTrBdf2(); }
+
 }  // namespace rt::ode

@@ -1,6 +1,106 @@
-// Placeholder until the method is written: the name is not yet available.
+// "ode23t": the trapezoidal rule, without numerical damping, for moderately stiff problems.
+// The implicit equation is solved by simplified Newton with Jacobian reuse; the derivative
+// carried from step to step is the one the rule implies, z = 2 (y_new - y) / h - z_old, not a
+// fresh evaluation. The local error h^3 y''' / 12 is estimated from the difference between the
+// solution and a predictor that extrapolates the derivative linearly from the last step (on
+// the first step, from y'' = J f + df/dt at the start). The continuous solution is the
+// quadratic with the rule's derivatives at both ends.
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/ode/fd_jacobian.h"
 #include "runtime/ode/methods.h"
+#include "runtime/ode/newton_iteration.h"
+#include "runtime/ode/one_step_method.h"
 
 namespace rt::ode {
-std::unique_ptr<Stepper> makeTrapezoidal() { return nullptr; }
+
+namespace {
+
+class Trapezoidal final : public OneStepMethod {
+ public:
+  void interpolate(double tq, Vec& yq) const override {
+    // y(t + s h) = y + s h z0 + s^2 h / 2 (z1 - z0)
+    const double h = t_ - tPrev_;
+    yq.resize(y_.size());
+    if (h == 0.0) {
+      yq = y_;
+      return;
+    }
+    const double s = (tq - tPrev_) / h;
+    for (std::size_t i = 0; i < yq.size(); ++i)
+      yq[i] = yStart_[i] + s * h * zStart_[i] + 0.5 * s * s * h * (z_[i] - zStart_[i]);
+  }
+
+ private:
+  void begin(const Vec& f0) override {
+    const std::size_t n = f0.size();
+    z_ = zStart_ = f0;
+    zNew_.resize(n);
+    yPred_.resize(n);
+    psi_.resize(n);
+    weight_.resize(n);
+    yStart_ = y_;
+    hLast_ = 0.0;
+    holdSmallGrowth_ = true;
+    newton_.start(*problem_, control_);
+    // Second derivative at the start for the first predictor.
+    newton_.formJacobian(t_, y_, f0);
+    fdTimeDerivative(*problem_, t_, y_, f0, control_.direction, ypp_);
+    const DenseMatrix& J = newton_.jacobian();
+    for (std::size_t i = 0; i < n; ++i) {
+      double s = ypp_[i];
+      for (std::size_t j = 0; j < n; ++j) s += J(i, j) * f0[j];
+      ypp_[i] = s;
+    }
+  }
+
+  TrialOutcome attempt(double tNew) override {
+    const std::size_t n = y_.size();
+    const double h = tNew - t_;
+    const double c = 0.5 * h;
+    // Predictor: the derivative at tNew extrapolated linearly.
+    const double rho = hLast_ != 0.0 ? hLast_ / h : 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double slope = hLast_ != 0.0 ? (z_[i] - zStart_[i]) / hLast_ : ypp_[i];
+      yPred_[i] = y_[i] + c * (2.0 * z_[i] + h * slope);
+      psi_[i] = y_[i] + c * z_[i];
+      weight_[i] = std::max(control_.absTol, control_.relTol * std::abs(y_[i]));
+    }
+    auto stages = [&]() -> NewtonOutcome {
+      if (!newton_.prepare(c)) return NewtonOutcome::NotConverged;
+      yTrial_ = yPred_;
+      return newton_.solve(tNew, psi_, weight_, yTrial_);
+    };
+    const NewtonOutcome out = newton_.solveStages(t_, y_, stages);
+    if (out == NewtonOutcome::NonFinite) return TrialOutcome::NonFinite;
+    if (out == NewtonOutcome::NotConverged) return TrialOutcome::Unsolved;
+
+    // The predictor's error is -(1 + rho) h^3 y''' / 4, the rule's h^3 y''' / 12.
+    const double scale = 1.0 / (3.0 * (1.0 + rho));
+    for (std::size_t i = 0; i < n; ++i) {
+      zNew_[i] = (yTrial_[i] - psi_[i]) / c;
+      errTrial_[i] = scale * (yTrial_[i] - yPred_[i]);
+    }
+    return TrialOutcome::Ok;
+  }
+
+  void commit(const Vec& yOld) override {
+    yStart_ = yOld;
+    std::swap(zStart_, z_);
+    std::swap(z_, zNew_);
+    hLast_ = t_ - tPrev_;
+    newton_.nextPoint();
+  }
+
+  SimplifiedNewton newton_;
+  Vec z_, zStart_, zNew_, yPred_, psi_, weight_, yStart_, ypp_;
+  double hLast_ = 0.0;
+};
+
+}  // namespace
+
+std::unique_ptr<OneStepMethod> newTrapezoidal() { return std::make_unique<Trapezoidal>(); }
+std::unique_ptr<Stepper> makeTrapezoidal() { return newTrapezoidal(); }
+
 }  // namespace rt::ode

@@ -1,0 +1,88 @@
+#include "runtime/ode/newton_iteration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "runtime/ode/fd_jacobian.h"
+
+namespace rt::ode {
+
+namespace {
+constexpr int kMaxIterations = 5;
+// An iterate counts as converged when its predicted remaining error, in units of the error
+// weights, is below this fraction of the local error tolerance.
+constexpr double kKappa = 0.03;
+constexpr double kDivergentRate = 0.9;
+// Corrections this small are at the level of rounding.
+constexpr double kNegligible = 1e-10;
+// A solve needing this many iterations with an old Jacobian asks for a new one.
+constexpr int kSlowIterations = 3;
+}  // namespace
+
+void SimplifiedNewton::start(Problem& problem, const StepControl& control) {
+  problem_ = &problem;
+  typical_.assign(problem.size(), control.absTol / control.relTol);
+  haveJacobian_ = fresh_ = factored_ = slow_ = false;
+  eta_ = 1.0;
+  c_ = 0.0;
+}
+
+void SimplifiedNewton::formJacobian(double t, const Vec& y) {
+  problem_->evalForJacobian(t, y, fy_);
+  formJacobian(t, y, fy_);
+}
+
+void SimplifiedNewton::formJacobian(double t, const Vec& y, const Vec& fy) {
+  fdJacobian(*problem_, t, y, fy, typical_, J_);
+  haveJacobian_ = fresh_ = true;
+  factored_ = slow_ = false;
+}
+
+bool SimplifiedNewton::prepare(double c) {
+  if (factored_ && c == c_) return true;
+  const std::size_t n = J_.rows;
+  W_.resize(n, n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) W_(i, j) = (i == j ? 1.0 : 0.0) - c * J_(i, j);
+  ++problem_->stats.luDecompositions;
+  c_ = c;
+  factored_ = lu_.factor(W_);
+  return factored_;
+}
+
+NewtonOutcome SimplifiedNewton::solve(double t, const Vec& psi, const Vec& weight, Vec& Y) {
+  const std::size_t n = Y.size();
+  delta_.resize(n);
+  double eta = std::pow(std::max(eta_, std::numeric_limits<double>::epsilon()), 0.8);
+  double previous = 0.0;
+  for (int k = 0; k < kMaxIterations; ++k) {
+    problem_->eval(t, Y, f_);
+    for (std::size_t i = 0; i < n; ++i) delta_[i] = psi[i] + c_ * f_[i] - Y[i];
+    lu_.solve(delta_);
+    double norm = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double r = std::abs(delta_[i]) / weight[i];
+      if (!(r <= norm)) norm = r;  // keeps NaN
+    }
+    if (!std::isfinite(norm)) return NewtonOutcome::NonFinite;
+    if (k > 0) {
+      const double theta = norm / previous;
+      if (theta >= kDivergentRate) return NewtonOutcome::NotConverged;
+      eta = theta / (1.0 - theta);
+      // Too slow to reach the goal within the iterations left.
+      if (std::pow(theta, kMaxIterations - 1 - k) * eta * norm > kKappa)
+        return NewtonOutcome::NotConverged;
+    }
+    for (std::size_t i = 0; i < n; ++i) Y[i] += delta_[i];
+    if (eta * norm <= kKappa || norm <= kNegligible) {
+      eta_ = eta;
+      if (k + 1 >= kSlowIterations && !fresh_) slow_ = true;
+      return NewtonOutcome::Converged;
+    }
+    previous = norm;
+  }
+  return NewtonOutcome::NotConverged;
+}
+
+}  // namespace rt::ode
