@@ -1,0 +1,146 @@
+#pragma once
+// Runs a bundled example job's model (examples/<name>: Params.txt, States.txt, LD.txt,
+// osc.ops) through the integration driver with a named method and measures the solution
+// against the job's reference states (tests/data/<name>.reference.tsv, rows "t y1 .. y21").
+// The solution at each reference time comes from the integrator's own continuous solution
+// inside the step that contains it; the reference is never interpolated.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "job/run_context.h"
+#include "model/equations.h"
+#include "runtime/ode/integrate.h"
+
+namespace vemtor::testing {
+
+struct ExampleRun {
+  // Largest |y - y_ref| / (relTol * |y_ref| + absTol) over the compared rows and states.
+  double maxScaledError = 0;
+  double worstTime = 0;         // time of the row where it occurs
+  std::size_t worstState = 0;   // state number (from 1) where it occurs
+  std::size_t rowsCompared = 0;  // reference rows with 0 <= t <= hours
+  std::size_t outputPoints = 0;  // rows of the driver's result, the start included
+  std::size_t outputCalls = 0;   // empty-flag calls of the output function
+  // Work of the integration, the evaluations that the output calls needed included (the
+  // driver re-evaluates the model at each output point where the latest evaluation was not).
+  rt::ode::Stats stats;
+};
+
+namespace detail {
+
+inline std::string examplePath(const std::string& example, const std::string& file) {
+  return std::string(VEMTOR_EXAMPLES) + "/" + example + "/" + file;
+}
+
+inline std::ifstream openOrThrow(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  return in;
+}
+
+inline std::vector<double> numbersOf(const std::string& path) {
+  std::ifstream in = openOrThrow(path);
+  std::vector<double> values;
+  for (double v; in >> v;) values.push_back(v);
+  return values;
+}
+
+// One row of numbers per line; lines starting with '#' or holding no number are skipped.
+inline std::vector<std::vector<double>> rowsOf(const std::string& path) {
+  std::ifstream in = openOrThrow(path);
+  std::vector<std::vector<double>> rows;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::vector<double> row;
+    for (double v; fields >> v;) row.push_back(v);
+    if (!row.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace detail
+
+// The run context of an example job as the input readers would leave it.
+inline RunContext exampleContext(const std::string& example) {
+  RunContext ctx;
+  ctx.PARAM_VALS = detail::numbersOf(detail::examplePath(example, "Params.txt"));
+  for (double code : detail::numbersOf(detail::examplePath(example, "osc.ops")))
+    ctx.OPREQUIRED.push_back(static_cast<int>(code));
+  for (const auto& row : detail::rowsOf(detail::examplePath(example, "LD.txt")))
+    ctx.LD_DEF.appendRow(row);
+  ctx.HAS_LD = static_cast<double>(ctx.LD_DEF.cols()) - 1;
+  ctx.OUTPUT.assign(ctx.OPREQUIRED.size(), 0.0);
+  return ctx;
+}
+
+inline std::vector<double> exampleInitialState(const std::string& example) {
+  return detail::numbersOf(detail::examplePath(example, "States.txt"));
+}
+
+// Integrates the example over [0, hours] and compares with its reference rows.
+inline ExampleRun runExample(const std::string& example, const std::string& method, double relTol,
+                             double absTol, double maxStep, int refine, double hours = 240) {
+  const auto reference =
+      detail::rowsOf(std::string(VEMTOR_TEST_DATA) + "/" + example + ".reference.tsv");
+  const std::vector<double> y0 = exampleInitialState(example);
+  RunContext ctx = exampleContext(example);
+
+  ExampleRun run;
+  auto compare = [&](const std::vector<double>& ref, const std::vector<double>& y) {
+    if (ref.size() != y.size() + 1)
+      throw std::runtime_error("reference row at t = " + std::to_string(ref[0]) + " has " +
+                               std::to_string(ref.size() - 1) + " states, the model " +
+                               std::to_string(y.size()));
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      const double e = std::abs(y[i] - ref[i + 1]) / (relTol * std::abs(ref[i + 1]) + absTol);
+      if (!(e <= run.maxScaledError)) {  // a NaN also becomes the worst
+        run.maxScaledError = e;
+        run.worstTime = ref[0];
+        run.worstState = i + 1;
+      }
+    }
+    ++run.rowsCompared;
+  };
+
+  std::size_t next = 0;  // first reference row not yet compared
+  while (next < reference.size() && reference[next][0] < 0) ++next;
+  if (next < reference.size() && reference[next][0] == 0) compare(reference[next++], y0);
+
+  rt::ode::Options options;
+  options.RelTol = relTol;
+  options.AbsTol = absTol;
+  options.MaxStep = maxStep;
+  options.Refine = refine;
+  options.OutputFcn = [&run](double, const std::vector<double>&, const std::string& flag) {
+    if (flag.empty()) ++run.outputCalls;
+    return 0;
+  };
+  std::vector<double> yq;
+  options.onStep = [&](const rt::ode::Stepper& s) {
+    while (next < reference.size() && reference[next][0] <= s.t() && reference[next][0] <= hours) {
+      const double tr = reference[next][0];
+      if (tr == s.t()) {
+        compare(reference[next], s.y());
+      } else {
+        s.interpolate(tr, yq);
+        compare(reference[next], yq);
+      }
+      ++next;
+    }
+  };
+  auto rhs = [&ctx](double t, const std::vector<double>& y, std::vector<double>& dydt) {
+    equations(ctx, t, y, dydt);
+  };
+  const rt::ode::Result result = rt::ode::integrate(method, rhs, 0.0, hours, y0, options);
+  run.outputPoints = result.t.size();
+  run.stats = result.stats;
+  return run;
+}
+
+}  // namespace vemtor::testing
