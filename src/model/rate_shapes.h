@@ -5,16 +5,19 @@
 
 namespace vemtor {
 
+// Hill activation from the powers xn = x^n and Kn = K^n: (V * xn) / (Kn + xn).
+inline double ActOfPowers(double V, double xn, double Kn) { return (V * xn) / (Kn + xn); }
+// Hill repression from the powers xn = x^n and Kn = K^n: Kn / (Kn + xn).
+inline double RepOfPowers(double xn, double Kn) { return Kn / (Kn + xn); }
+
 // Hill activation by x: (V * x^n) / (K^n + x^n).
 inline double Act(double x, double V, double n, double K) {
-  const double xn = std::pow(x, n);
-  return (V * xn) / (std::pow(K, n) + xn);
+  return ActOfPowers(V, std::pow(x, n), std::pow(K, n));
 }
 
 // Hill repression by x: K^n / (K^n + x^n).
 inline double Rep(double x, double K, double n) {
-  const double Kn = std::pow(K, n);
-  return Kn / (Kn + std::pow(x, n));
+  return RepOfPowers(std::pow(x, n), std::pow(K, n));
 }
 
 // Saturable (Michaelis-Menten) removal of x: (V * x) / (K + x).

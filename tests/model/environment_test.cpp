@@ -1,0 +1,113 @@
+#include "model/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace vemtor {
+namespace {
+
+RunContext lightSchedule(const std::vector<std::vector<double>>& rows) {
+  RunContext ctx;
+  for (const auto& r : rows) ctx.LD_DEF.appendRow(r);
+  ctx.HAS_LD = static_cast<double>(ctx.LD_DEF.cols()) - 1;
+  return ctx;
+}
+
+RunContext temperatureSchedule(const std::vector<std::vector<double>>& rows) {
+  RunContext ctx;
+  for (const auto& r : rows) ctx.TEMP_DEF.appendRow(r);
+  ctx.HAS_TEMP = 1;
+  return ctx;
+}
+
+struct CursorCall {
+  double t;
+  std::size_t cursorAfter;
+  double value;
+};
+
+// Rows at 0, 12, 24 and 36 h, calls in this order: forward, backward, onto equal times.
+const std::vector<CursorCall> kWalk = {
+    {-1, 1, 1}, {5, 1, 1},    {12, 2, 0}, {30, 3, 1},
+    {100, 4, 0}, {11.5, 1, 1}, {24, 3, 1}, {24, 3, 1},
+};
+
+TEST(LD, CursorFollowsTheWorkedWalk) {
+  RunContext ctx = lightSchedule({{0, 1}, {12, 0}, {24, 1}, {36, 0}});
+  EXPECT_FALSE(ctx.LD_idx.has_value());
+  for (const CursorCall& c : kWalk) {
+    SCOPED_TRACE(c.t);
+    EXPECT_EQ(LD(ctx, c.t), std::vector<double>{c.value});
+    EXPECT_EQ(ctx.LD_idx, c.cursorAfter);
+  }
+}
+
+TEST(TEMP, CursorFollowsTheWorkedWalkWithItsOwnCursor) {
+  RunContext ctx = temperatureSchedule({{0, 1}, {12, 0}, {24, 1}, {36, 0}});
+  ctx.LD_idx = 4;  // the light cursor is a different value
+  for (const CursorCall& c : kWalk) {
+    SCOPED_TRACE(c.t);
+    EXPECT_EQ(TEMP(ctx, c.t), c.value);
+    EXPECT_EQ(ctx.TEMP_idx, c.cursorAfter);
+  }
+  EXPECT_EQ(ctx.LD_idx, 4u);
+}
+
+TEST(LD, RepeatedTimesDependOnTheCursor) {
+  RunContext ctx = lightSchedule({{0, 10}, {0, 20}, {12, 30}});
+  EXPECT_EQ(LD(ctx, 0), std::vector<double>{10});  // first call: row 1, no move
+  EXPECT_EQ(ctx.LD_idx, 1u);
+  EXPECT_EQ(LD(ctx, 5), std::vector<double>{20});  // forward over both rows at 0
+  EXPECT_EQ(ctx.LD_idx, 2u);
+  ctx.LD_idx = 3;
+  EXPECT_EQ(LD(ctx, 0), std::vector<double>{20});  // backward stops on the first row not above t
+  EXPECT_EQ(ctx.LD_idx, 2u);
+}
+
+TEST(LD, NaNTimeLeavesTheCursorAndReturnsItsRow) {
+  RunContext ctx = lightSchedule({{0, 1}, {12, 0}, {24, 1}});
+  LD(ctx, 13);
+  EXPECT_EQ(LD(ctx, std::numeric_limits<double>::quiet_NaN()), std::vector<double>{0});
+  EXPECT_EQ(ctx.LD_idx, 2u);
+}
+
+TEST(LD, ReturnsEveryLightColumnOfTheRowInForce) {
+  RunContext ctx = lightSchedule({{0, 1, 0.25, 7}, {12, 0, 0.5, 8}});
+  EXPECT_EQ(LD(ctx, 12.5), (std::vector<double>{0, 0.5, 8}));
+}
+
+TEST(LD, WithoutLightColumnsGivesNothingButSetsTheCursor) {
+  for (double hasLd : {0.0, -1.0}) {
+    RunContext ctx;
+    ctx.HAS_LD = hasLd;
+    std::vector<double> val{3.0};
+    LD(ctx, 5, val);
+    EXPECT_TRUE(val.empty());
+    EXPECT_EQ(ctx.LD_idx, 1u);
+  }
+}
+
+TEST(TEMP, WithoutScheduleIsUnset) {
+  RunContext ctx;
+  EXPECT_FALSE(TEMP(ctx, 5).has_value());
+  EXPECT_EQ(ctx.TEMP_idx, 1u);
+}
+
+TEST(TEMP, ScheduleReadWithoutRowsIsAClearIndexError) {
+  RunContext ctx;
+  ctx.HAS_TEMP = 1;
+  try {
+    TEMP(ctx, 5);
+    FAIL() << "expected an error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("Temp.txt"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("no rows"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace vemtor
