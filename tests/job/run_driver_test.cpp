@@ -74,9 +74,12 @@ TEST(RunDriver, SimulationLengthConversion) {
 }
 
 TEST(RunDriver, ModelNamesMustBePlainFileNames) {
-  for (const char* good : {"osc", "model.v2", "a b", "-x"}) EXPECT_NO_THROW(vemtor::checkModelName(good));
-  for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", "/abs", "a\\b", std::string("a\0b", 3)})
-    EXPECT_THROW(vemtor::checkModelName(bad), std::runtime_error) << bad;
+  for (const char* good : {"osc", "model.v2", "a b", "-x"})
+    EXPECT_NO_THROW(vemtor::checkModelName(good));
+  const std::vector<std::string> bad = {"", ".", "..", "a/b", "/abs", "a\\b",
+                                        std::string("a\0b", 3)};
+  for (const std::string& name : bad)
+    EXPECT_THROW(vemtor::checkModelName(name), std::runtime_error) << name;
 }
 
 }  // namespace
