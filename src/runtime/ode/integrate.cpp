@@ -85,7 +85,8 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   if (options.Refine) {
     const double r = *options.Refine;
     if (!std::isfinite(r) || r < 1 || r != std::floor(r) || r > kMaxRefine)
-      fail(method, "option Refine must be a whole number from 1 to " + num(kMaxRefine) +
+      fail(method, "option Refine must be a whole number from 1 to " +
+                       std::to_string(static_cast<long>(kMaxRefine)) +
                        ", not " + num(r) + ".");
     refine = static_cast<int>(r);
   }
