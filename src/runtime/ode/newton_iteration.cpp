@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "runtime/ode/fd_jacobian.h"
 
@@ -17,14 +16,13 @@ constexpr double kDivergentRate = 0.9;
 // Corrections this small are at the level of rounding.
 constexpr double kNegligible = 1e-10;
 // A solve needing this many iterations with an old Jacobian asks for a new one.
-constexpr int kSlowIterations = 3;
+constexpr int kSlowIterations = 4;
 }  // namespace
 
 void SimplifiedNewton::start(Problem& problem, const StepControl& control) {
   problem_ = &problem;
   typical_.assign(problem.size(), control.absTol / control.relTol);
   haveJacobian_ = fresh_ = factored_ = slow_ = false;
-  eta_ = 1.0;
   c_ = 0.0;
 }
 
@@ -54,7 +52,6 @@ bool SimplifiedNewton::prepare(double c) {
 NewtonOutcome SimplifiedNewton::solve(double t, const Vec& psi, const Vec& weight, Vec& Y) {
   const std::size_t n = Y.size();
   delta_.resize(n);
-  double eta = std::pow(std::max(eta_, std::numeric_limits<double>::epsilon()), 0.8);
   double previous = 0.0;
   for (int k = 0; k < kMaxIterations; ++k) {
     problem_->eval(t, Y, f_);
@@ -66,23 +63,28 @@ NewtonOutcome SimplifiedNewton::solve(double t, const Vec& psi, const Vec& weigh
       if (!(r <= norm)) norm = r;  // keeps NaN
     }
     if (!std::isfinite(norm)) return NewtonOutcome::NonFinite;
+    for (std::size_t i = 0; i < n; ++i) Y[i] += delta_[i];
+    if (norm <= kNegligible) return converged(k);
+    // The first correction alone says nothing about the distance to the solution: with an
+    // iteration matrix far from the true one, a small correction can hide a large error. So
+    // convergence is judged from the rate, which needs a second iterate.
     if (k > 0) {
       const double theta = norm / previous;
       if (theta >= kDivergentRate) return NewtonOutcome::NotConverged;
-      eta = theta / (1.0 - theta);
+      const double eta = theta / (1.0 - theta);
+      if (eta * norm <= kKappa) return converged(k);
       // Too slow to reach the goal within the iterations left.
       if (std::pow(theta, kMaxIterations - 1 - k) * eta * norm > kKappa)
         return NewtonOutcome::NotConverged;
     }
-    for (std::size_t i = 0; i < n; ++i) Y[i] += delta_[i];
-    if (eta * norm <= kKappa || norm <= kNegligible) {
-      eta_ = eta;
-      if (k + 1 >= kSlowIterations && !fresh_) slow_ = true;
-      return NewtonOutcome::Converged;
-    }
     previous = norm;
   }
   return NewtonOutcome::NotConverged;
+}
+
+NewtonOutcome SimplifiedNewton::converged(int k) {
+  if (k + 1 >= kSlowIterations && !fresh_) slow_ = true;
+  return NewtonOutcome::Converged;
 }
 
 }  // namespace rt::ode

@@ -53,6 +53,8 @@ class SimplifiedNewton {
   }
 
  private:
+  NewtonOutcome converged(int iterations);
+
   Problem* problem_ = nullptr;
   DenseMatrix J_, W_;
   LU lu_;
@@ -62,7 +64,6 @@ class SimplifiedNewton {
   bool haveJacobian_ = false;
   bool fresh_ = false;
   bool slow_ = false;
-  double eta_ = 1.0;  // convergence-rate term carried from one solve to the next
 };
 
 }  // namespace rt::ode
