@@ -1,6 +1,313 @@
-// Placeholder until the method is written: the name is not yet available.
+// "ode113": variable-step, variable-order Adams-Bashforth-Moulton method in PECE form, orders 1
+// to 12, in modified divided differences.
+//
+// Notation, for the step from t_n to t_{n+1} = t_n + h:
+//   psi_i(n+1)  = t_{n+1} - t_{n+1-i}
+//   alpha_i     = h / psi_i(n+1)
+//   beta_i      = prod_{j<i} psi_j(n+1) / psi_j(n)
+//   phi_i(n)    = prod_{j<i} psi_j(n) * f[t_n, ..., t_{n-i+1}]   (phi_1 = f_n)
+//   phi*_i(n)   = beta_i * phi_i(n)
+//   g_i         = integral over s in [0, 1] of prod_{j<i} (1 - alpha_j + alpha_j s)
+// The order-k predictor is p = y_n + h sum_{i<=k} g_i phi*_i(n). With the derivative at p,
+// e = f(t_{n+1}, p) - sum_{i<=k} phi*_i(n) is the k+1-st difference at the new point; the
+// corrector of order k is p + h g_k e, the one of order k+1 is p + h g_{k+1} e. The step is
+// accepted on the error estimate of the order-k corrector and takes the order-k+1 value (local
+// extrapolation). The orders k-2, k-1 and k+1 are judged by their constant-step error
+// estimates, which scale the neighbouring differences.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "runtime/ode/error_norm.h"
 #include "runtime/ode/methods.h"
+#include "runtime/ode/step_size.h"
 
 namespace rt::ode {
-std::unique_ptr<Stepper> makeAdamsPece() { return nullptr; }
+
+namespace {
+
+constexpr int kMaxOrder = 12;
+constexpr int kSize = kMaxOrder + 3;  // 1-based arrays up to index kMaxOrder + 2
+
+// |c_i|, the error constants of the constant-step Adams-Moulton formulas: the local error of
+// order i is about |c_i| h^{i+1} y^{(i+1)}. The c_i follow from sum_{j=0..i} c_j / (i+1-j) = 0
+// with c_0 = 1.
+std::array<double, kSize> adamsMoultonErrorConstants() {
+  std::array<double, kSize> c{};
+  c[0] = 1.0;
+  for (int i = 1; i < kSize; ++i) {
+    double s = 0.0;
+    for (int j = 0; j < i; ++j) s += c[j] / (i + 1 - j);
+    c[i] = -s;
+  }
+  for (double& v : c) v = std::abs(v);
+  return c;
+}
+
+const std::array<double, kSize> kErrorConstant = adamsMoultonErrorConstants();
+
+// out[i] = integral over s in [0, 1] of prod_{j=1}^{i-1} (a[j] s + b[j]), for i = 1..count.
+void integrateProducts(const double* a, const double* b, int count, double* out) {
+  std::array<double, kSize> poly{};  // coefficients in s, lowest degree first
+  poly[0] = 1.0;
+  int degree = 0;
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) {
+      // poly *= (a[i-1] s + b[i-1])
+      ++degree;
+      poly[degree] = 0.0;
+      for (int m = degree; m >= 1; --m) poly[m] = poly[m] * b[i - 1] + poly[m - 1] * a[i - 1];
+      poly[0] *= b[i - 1];
+    }
+    double integral = 0.0;
+    for (int m = 0; m <= degree; ++m) integral += poly[m] / (m + 1);
+    out[i] = integral;
+  }
+}
+
+bool allFinite(const Vec& v) {
+  for (double x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+class AdamsPece final : public Stepper {
+ public:
+  void start(Problem& problem, const StepControl& control, const Vec& y0,
+             const Vec& f0) override {
+    problem_ = &problem;
+    control_ = control;
+    n_ = y0.size();
+    t_ = tPrev_ = control.t0;
+    y_ = y0;
+    for (Vec& v : phi_) v.assign(n_, 0.0);
+    for (Vec& v : phiStar_) v.assign(n_, 0.0);
+    phi_[1] = f0;
+    psi_.fill(0.0);
+    k_ = 1;
+    kOld_ = 0;
+    ns_ = 0;
+    hOld_ = 0.0;
+    phase1_ = true;
+    p_.assign(n_, 0.0);
+    fp_.assign(n_, 0.0);
+    fsum_.assign(n_, 0.0);
+    e_.assign(n_, 0.0);
+    work_.assign(n_, 0.0);
+    yNew_.assign(n_, 0.0);
+    fNew_.assign(n_, 0.0);
+    h_ = initialStep(problem, control, y0, f0, 1);
+  }
+
+  StepStatus step() override {
+    Problem& problem = *problem_;
+    const double relTol = control_.relTol;
+    const double absTol = control_.absTol;
+    int fails = 0;
+    bool sawNonFinite = false;
+
+    for (;;) {
+      double habs = h_;
+      bool last = false;
+      const double tNew = stepTarget(t_, habs, control_, last);
+      if (habs < minStep(t_))
+        return sawNonFinite ? StepStatus::StepTooSmallNonFinite : StepStatus::StepTooSmall;
+      const double h = tNew - t_;
+      const int k = k_;
+
+      // Steps of one size in a row, counted up to one more than the last order.
+      int ns = habs == hOld_ ? ns_ : 0;
+      if (ns <= kOld_) ++ns;
+
+      // Coefficients of this step. psi_ holds psi_i(n) for i <= kOld_ (>= k - 1).
+      std::array<double, kSize> psiNew{}, alpha{}, beta{}, sigma{}, a{}, b{};
+      psiNew[1] = h;
+      alpha[1] = 1.0;
+      beta[1] = 1.0;
+      sigma[1] = 1.0;
+      for (int i = 2; i <= k; ++i) {
+        psiNew[i] = h + psi_[i - 1];
+        alpha[i] = h / psiNew[i];
+        beta[i] = beta[i - 1] * psiNew[i - 1] / psi_[i - 1];
+      }
+      for (int i = 1; i <= k; ++i) {
+        sigma[i + 1] = i * alpha[i] * sigma[i];
+        a[i] = alpha[i];
+        b[i] = 1.0 - alpha[i];
+      }
+      integrateProducts(a.data(), b.data(), k + 1, g_.data());
+
+      // Predict.
+      for (std::size_t l = 0; l < n_; ++l) {
+        double sumP = 0.0, sumF = 0.0;
+        for (int i = k; i >= 1; --i) {
+          const double ps = beta[i] * phi_[i][l];
+          phiStar_[i][l] = ps;
+          sumP += g_[i] * ps;
+          sumF += ps;
+        }
+        p_[l] = y_[l] + h * sumP;
+        fsum_[l] = sumF;
+      }
+      // Evaluate.
+      problem.eval(tNew, p_, fp_);
+      for (std::size_t l = 0; l < n_; ++l) e_[l] = fp_[l] - fsum_[l];
+
+      // Error estimates of this order and of the lower ones.
+      const double absH = std::abs(h);
+      const double normE = errorNorm(e_, y_, p_, relTol, absTol);
+      const double err = absH * std::abs(g_[k] - g_[k + 1]) * normE;
+      const double erk = absH * sigma[k + 1] * kErrorConstant[k] * normE;
+      double erkm1 = 0.0, erkm2 = 0.0;
+      if (k >= 2) {
+        for (std::size_t l = 0; l < n_; ++l) work_[l] = e_[l] + phiStar_[k][l];
+        erkm1 = absH * sigma[k] * kErrorConstant[k - 1] * errorNorm(work_, y_, p_, relTol, absTol);
+      }
+      if (k >= 3) {
+        for (std::size_t l = 0; l < n_; ++l) work_[l] += phiStar_[k - 1][l];
+        erkm2 =
+            absH * sigma[k - 1] * kErrorConstant[k - 2] * errorNorm(work_, y_, p_, relTol, absTol);
+      }
+      int knew = k;
+      if (k == 2 && erkm1 <= 0.5 * erk) knew = 1;
+      if (k > 2 && std::max(erkm1, erkm2) <= erk) knew = k - 1;
+
+      bool accepted = err <= 1.0;  // false for NaN
+      if (!std::isfinite(err)) sawNonFinite = true;
+      if (accepted) {
+        // Correct with order k + 1, then evaluate at the corrected value.
+        const double hg = h * g_[k + 1];
+        for (std::size_t l = 0; l < n_; ++l) yNew_[l] = p_[l] + hg * e_[l];
+        problem.eval(tNew, yNew_, fNew_);
+        if (!allFinite(fNew_)) {
+          accepted = false;
+          sawNonFinite = true;
+        }
+      }
+      if (!accepted) {
+        ++problem.stats.failedSteps;
+        phase1_ = false;
+        ++fails;
+        double shrink = 0.5;
+        if (fails >= 3) knew = 1;
+        if (fails > 3 && std::isfinite(erk) && 0.5 < 0.25 * erk) shrink = std::sqrt(0.5 / erk);
+        h_ = shrink * habs;
+        k_ = knew;
+        continue;
+      }
+
+      // Accept: new differences phi_i(n+1) = f_{n+1} - sum_{j<i} phi*_j(n).
+      for (std::size_t l = 0; l < n_; ++l) {
+        const double top = fNew_[l] - fsum_[l];
+        phi_[k + 2][l] = top - phi_[k + 1][l];
+        phi_[k + 1][l] = top;
+        double acc = top;
+        for (int i = k; i >= 1; --i) {
+          acc += phiStar_[i][l];
+          phi_[i][l] = acc;
+        }
+      }
+      for (int i = 1; i <= k; ++i) psi_[i] = psiNew[i];
+      tPrev_ = t_;
+      t_ = tNew;
+      y_.swap(yNew_);
+      kOld_ = k;
+      hOld_ = habs;
+      ns_ = ns;
+      ++problem.stats.steps;
+
+      // Order for the next step. phi_{k+2}(n+1) took phi_{k+1}(n) unscaled, which is exact
+      // when the last k + 1 steps had one size, the only case in which it is used.
+      double erkNext = erk;
+      int kNext = k;
+      bool decided = false;
+      if (knew == k - 1 || k == kMaxOrder) phase1_ = false;
+      if (phase1_) {
+        kNext = k + 1;
+        erkNext = 0.0;
+        decided = true;
+      } else if (knew == k - 1) {
+        kNext = k - 1;
+        erkNext = erkm1;
+        decided = true;
+      }
+      if (!decided && k + 1 <= ns) {
+        for (std::size_t l = 0; l < n_; ++l) work_[l] = phi_[k + 2][l];
+        const double erkp1 =
+            absH * kErrorConstant[k + 1] * errorNorm(work_, y_, y_, relTol, absTol);
+        if (k > 1) {
+          if (erkm1 <= std::min(erk, erkp1)) {
+            kNext = k - 1;
+            erkNext = erkm1;
+          } else if (erkp1 < erk && k != kMaxOrder) {
+            kNext = k + 1;
+            erkNext = erkp1;
+          }
+        } else if (erkp1 < 0.5 * erk) {
+          kNext = 2;
+          erkNext = erkp1;
+        }
+      }
+      k_ = kNext;
+
+      // Step size for the next step: double, keep, or shrink to the predicted size.
+      if (phase1_ || 0.5 >= erkNext * std::ldexp(1.0, kNext + 1)) {
+        h_ = 2.0 * habs;
+      } else if (0.5 >= erkNext) {
+        h_ = habs;
+      } else {
+        const double r = std::pow(0.5 / erkNext, 1.0 / (kNext + 1));
+        h_ = habs * std::max(0.5, std::min(0.9, r));
+      }
+      h_ = std::min(h_, control_.hMax);
+      return StepStatus::Ok;
+    }
+  }
+
+  double t() const override { return t_; }
+  const Vec& y() const override { return y_; }
+  double tPrev() const override { return tPrev_; }
+
+  // Integral of the polynomial that interpolates f at t_{n+1}, ..., t_{n+1-kOld}, taken from
+  // t_{n+1}: the same polynomial the extrapolated corrector used.
+  void interpolate(double tq, Vec& yq) const override {
+    yq.resize(n_);
+    const double hi = tq - t_;
+    const int ki = kOld_ + 1;
+    std::array<double, kSize> a{}, b{}, c{};
+    for (int j = 1; j < ki; ++j) {
+      a[j] = hi / psi_[j];
+      b[j] = (j == 1 ? 0.0 : psi_[j - 1]) / psi_[j];
+    }
+    integrateProducts(a.data(), b.data(), ki, c.data());
+    for (std::size_t l = 0; l < n_; ++l) {
+      double s = 0.0;
+      for (int i = ki; i >= 1; --i) s += c[i] * phi_[i][l];
+      yq[l] = y_[l] + hi * s;
+    }
+  }
+
+ private:
+  Problem* problem_ = nullptr;
+  StepControl control_;
+  std::size_t n_ = 0;
+  double t_ = 0, tPrev_ = 0;
+  Vec y_;
+  std::array<Vec, kSize> phi_;      // phi_i(n), i = 1..k+2
+  std::array<Vec, kSize> phiStar_;  // phi*_i(n) of the trial step
+  std::array<double, kSize> psi_{};  // psi_i(n)
+  std::array<double, kSize> g_{};
+  int k_ = 1;       // order of the next step
+  int kOld_ = 0;    // order of the last accepted step
+  int ns_ = 0;      // steps of size hOld_ in a row
+  double h_ = 0;    // magnitude of the next step
+  double hOld_ = 0; // magnitude of the last accepted step
+  bool phase1_ = true;  // start-up: raise the order and double the step until that stops paying
+  Vec p_, fp_, fsum_, e_, work_, yNew_, fNew_;
+};
+
+}  // namespace
+
+std::unique_ptr<Stepper> makeAdamsPece() { return std::make_unique<AdamsPece>(); }
+
 }  // namespace rt::ode
