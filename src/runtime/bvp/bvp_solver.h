@@ -48,8 +48,10 @@ struct Stats {
   int newtonIterations = 0;    // over all meshes
   long rhsEvals = 0;           // every evaluation of f, those for Jacobians included
   long jacobianEvals = 0;      // Jacobians of f formed (one per point)
+  int jacobianUpdates = 0;     // Newton matrices formed and factored
   double maxResidual = 0;      // largest interval residual of the returned solution, scaled
-                               // so that the tolerance is met when it is <= RelTol
+                               // so that the tolerance is met when it is <= RelTol; NaN when
+                               // the guess is returned unsolved
 };
 
 // Identifiers of the warnings the solver sets.

@@ -1,0 +1,161 @@
+#include "runtime/bvp/bordered_abd.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace rt::bvp {
+
+void BorderedAbd::reset(std::size_t n, std::size_t intervals) {
+  n_ = n;
+  intervals_ = intervals;
+  added_ = 0;
+  steps_.resize(intervals > 0 ? intervals - 1 : 0);
+}
+
+bool BorderedAbd::addInterval(const DenseMatrix& A, const DenseMatrix& B) {
+  const std::size_t n = n_;
+  if (added_ >= intervals_) throw std::logic_error("BorderedAbd: more block rows than intervals");
+  if (added_ == 0) {
+    curBorder_ = A;
+    curNext_ = B;
+    ++added_;
+    return true;
+  }
+  // The two block rows that contain z_k, side by side over the columns (z_k | z_0 | z_{k+1}):
+  //   [ curNext_  curBorder_  0 ]
+  //   [ A         0           B ]
+  const std::size_t w = 3 * n;
+  DenseMatrix T(2 * n, w);
+  for (std::size_t i = 0; i < n; ++i) {
+    double* top = T.row(i);
+    double* bot = T.row(n + i);
+    for (std::size_t j = 0; j < n; ++j) {
+      top[j] = curNext_(i, j);
+      top[n + j] = curBorder_(i, j);
+      bot[j] = A(i, j);
+      bot[2 * n + j] = B(i, j);
+    }
+  }
+  Step& s = steps_[added_ - 1];
+  s.piv.resize(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    std::size_t p = j;
+    double best = std::abs(T(j, j));
+    for (std::size_t i = j + 1; i < 2 * n; ++i) {
+      const double v = std::abs(T(i, j));
+      if (v > best) {
+        best = v;
+        p = i;
+      }
+    }
+    if (!(best > 0.0) || !std::isfinite(best)) return false;
+    s.piv[j] = p;
+    // Multipliers of earlier columns stay where they were computed: the solve replays the
+    // swaps and eliminations in the same order.
+    if (p != j)
+      for (std::size_t c = j; c < w; ++c) std::swap(T(j, c), T(p, c));
+    const double* pr = T.row(j);
+    const double inv = 1.0 / pr[j];
+    for (std::size_t i = j + 1; i < 2 * n; ++i) {
+      double* ri = T.row(i);
+      const double m = ri[j] * inv;
+      ri[j] = m;
+      if (m != 0.0)
+        for (std::size_t c = j + 1; c < w; ++c) ri[c] -= m * pr[c];
+    }
+  }
+  s.lu.resize(2 * n, n);
+  s.border.resize(n, n);
+  s.next.resize(n, n);
+  for (std::size_t i = 0; i < 2 * n; ++i)
+    for (std::size_t j = 0; j < n; ++j) s.lu(i, j) = T(i, j);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      s.border(i, j) = T(i, n + j);
+      s.next(i, j) = T(i, 2 * n + j);
+      curBorder_(i, j) = T(n + i, n + j);
+      curNext_(i, j) = T(n + i, 2 * n + j);
+    }
+  ++added_;
+  return true;
+}
+
+bool BorderedAbd::finish(const DenseMatrix& Ca, const DenseMatrix& Cb) {
+  const std::size_t n = n_;
+  if (added_ != intervals_ || intervals_ == 0)
+    throw std::logic_error("BorderedAbd: finish before all block rows were added");
+  DenseMatrix F(2 * n, 2 * n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      F(i, j) = curBorder_(i, j);
+      F(i, n + j) = curNext_(i, j);
+      F(n + i, j) = Ca(i, j);
+      F(n + i, n + j) = Cb(i, j);
+    }
+  return last_.factor(F);
+}
+
+bool BorderedAbd::solve(const std::vector<std::vector<double>>& r, const std::vector<double>& g,
+                        std::vector<std::vector<double>>& z) const {
+  const std::size_t n = n_;
+  const std::size_t N = intervals_;
+  z.resize(N + 1);
+  for (auto& v : z) v.assign(n, 0.0);
+  // Forward: replay the row operations on the right-hand side; the pivot rows of step k stay
+  // behind in z[k] until the back substitution.
+  std::vector<double> v(2 * n);
+  std::vector<double> rho = r[0];
+  for (std::size_t k = 1; k < N; ++k) {
+    const Step& s = steps_[k - 1];
+    for (std::size_t i = 0; i < n; ++i) {
+      v[i] = rho[i];
+      v[n + i] = r[k][i];
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      if (s.piv[j] != j) std::swap(v[j], v[s.piv[j]]);
+      const double vj = v[j];
+      if (vj != 0.0)
+        for (std::size_t i = j + 1; i < 2 * n; ++i) v[i] -= s.lu(i, j) * vj;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      z[k][i] = v[i];
+      rho[i] = v[n + i];
+    }
+  }
+  std::vector<double> ends(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ends[i] = rho[i];
+    ends[n + i] = g[i];
+  }
+  last_.solve(ends);
+  for (std::size_t i = 0; i < n; ++i) {
+    z[0][i] = ends[i];
+    z[N][i] = ends[n + i];
+  }
+  // Backward: U z_k = t_k - border z_0 - next z_{k+1}.
+  for (std::size_t k = N; k-- > 1;) {
+    const Step& s = steps_[k - 1];
+    std::vector<double>& zk = z[k];
+    const std::vector<double>& z0 = z[0];
+    const std::vector<double>& zn = z[k + 1];
+    for (std::size_t i = 0; i < n; ++i) {
+      double acc = zk[i];
+      const double* b = s.border.row(i);
+      const double* c = s.next.row(i);
+      for (std::size_t j = 0; j < n; ++j) acc -= b[j] * z0[j] + c[j] * zn[j];
+      zk[i] = acc;
+    }
+    for (std::size_t i = n; i-- > 0;) {
+      double acc = zk[i];
+      for (std::size_t j = i + 1; j < n; ++j) acc -= s.lu(i, j) * zk[j];
+      zk[i] = acc / s.lu(i, i);
+    }
+  }
+  for (const auto& zk : z)
+    for (double e : zk)
+      if (!std::isfinite(e)) return false;
+  return true;
+}
+
+}  // namespace rt::bvp

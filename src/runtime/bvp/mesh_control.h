@@ -1,0 +1,18 @@
+#pragma once
+// The choice of the next mesh from the interval residuals of a solution on the current one.
+// The residual of the collocation solution shrinks like h^3, so an interval whose residual is
+// too large is split into as many equal parts as that rate predicts (2 to 5, aiming at half the
+// tolerance), and two neighbouring intervals whose residuals are both far below the tolerance
+// (so that the doubled width keeps it below a tenth of the tolerance) are merged.
+#include <vector>
+
+#include "runtime/bvp/bvp_solver.h"
+
+namespace rt::bvp {
+
+// The next mesh and the current solution's continuous interpolant on it (f: the derivatives
+// at the current mesh points).
+Mesh nextMesh(const Mesh& current, const std::vector<Vec>& f, const std::vector<double>& rho,
+              double relTol);
+
+}  // namespace rt::bvp

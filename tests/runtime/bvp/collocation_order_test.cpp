@@ -1,0 +1,52 @@
+// The discretisation on fixed meshes: the collocation solution converges with order 4 at the
+// mesh points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bvp_test_problems.h"
+#include "runtime/bvp/collocation.h"
+#include "runtime/bvp/newton.h"
+
+namespace rt::bvp {
+namespace {
+
+using testing::KnownProblem;
+
+double meshError(const KnownProblem& p, std::size_t intervals) {
+  Mesh m = testing::uniformGuess(p, intervals + 1);
+  rt::ode::Problem rhs(p.f, p.n);
+  const BoundaryJacobian none;
+  Collocation col(rhs, p.bc, none, p.n, 1e-6);
+  NewtonSettings ns;
+  ns.relTol = 1e-12;  // solve the discrete equations to rounding level
+  ns.absTol = 1e-14;
+  CollocationValues v;
+  const NewtonReport rep = newtonSolve(col, m.x, m.y, v, ns);
+  EXPECT_TRUE(rep.converged);
+  double err = 0;
+  for (std::size_t i = 0; i < m.x.size(); ++i) {
+    const Vec e = p.exact(m.x[i]);
+    for (std::size_t j = 0; j < p.n; ++j)
+      err = std::max(err, std::abs(m.y[i][j] - e[j]) / std::max(1.0, std::abs(e[j])));
+  }
+  return err;
+}
+
+TEST(CollocationOrder, FourthOrderAtTheMeshPoints) {
+  for (const KnownProblem& p : {testing::quadraticDecay(), testing::forcedPeriodic()}) {
+    SCOPED_TRACE(p.name);
+    double prev = meshError(p, 8);
+    for (std::size_t N : {16, 32, 64}) {
+      const double err = meshError(p, N);
+      const double order = std::log2(prev / err);
+      RecordProperty(p.name + " order N=" + std::to_string(N), std::to_string(order));
+      EXPECT_GT(order, 3.8) << "N = " << N << " error " << err;
+      EXPECT_LT(order, 4.3) << "N = " << N << " error " << err;
+      prev = err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rt::bvp
