@@ -141,7 +141,9 @@ TEST(InputConsumption, ACompleteJobConsumesItsInputs) {
   EXPECT_EQ(job.exists("ReturnMsg.txt"), !results) << job.returnMsg();
   // Without results, the names of the optional inputs are free: the inputs were consumed.
   for (const char* f : {"LD.txt", "Temp.txt", "Vern.txt"}) EXPECT_EQ(job.exists(f), results) << f;
-  if (results) EXPECT_EQ(job.read("Vern.txt"), "version 1\r\n");
+  if (results) {
+    EXPECT_EQ(job.read("Vern.txt"), "version 1\r\n");
+  }
 }
 
 }  // namespace
