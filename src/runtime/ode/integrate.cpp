@@ -110,6 +110,11 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   Vec scratch(n);
   // Every output call sees the model evaluated at exactly its point.
   auto emit = [&](double t, const Vec& y) {
+    if (result.t.size() >= options.maxOutputPoints)
+      fail(method, "at t = " + num(t) + " the integration has reached " +
+                       std::to_string(options.maxOutputPoints) +
+                       " output points, the most it records: raise MaxStep or RelTol, or lower "
+                       "Refine.");
     if (options.OutputFcn) {
       if (!problem.lastEvalAt(t, y)) problem.eval(t, y, scratch);
       options.OutputFcn(t, y, "");

@@ -21,6 +21,9 @@ struct Options {
   std::optional<double> MaxStep;  // default |tEnd - t0| / 10
   std::optional<double> Refine;   // default 1
   OutputFunction OutputFcn;
+  // Most output points of one integration, the start included: a run that asks for more
+  // (tiny MaxStep, huge Refine) fails instead of exhausting memory.
+  std::size_t maxOutputPoints = 10'000'000;
   // Called after every accepted step (tests and tools use it to reach the interpolant).
   std::function<void(const Stepper&)> onStep;
 };

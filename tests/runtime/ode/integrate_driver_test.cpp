@@ -185,6 +185,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"derivative at the start time 0", "derivative 2 is -inf"}}),
     [](const auto& info) { return info.param.name; });
 
+TEST(Integrate, TooManyOutputPointsIsAnError) {
+  Options o;
+  o.Refine = 10;
+  const std::size_t needed = integrate("ode45", knownRhs, 0, 1, kY, o).t.size();
+  o.maxOutputPoints = needed;
+  EXPECT_EQ(integrate("ode45", knownRhs, 0, 1, kY, o).t.size(), needed);
+
+  o.maxOutputPoints = needed - 1;
+  int calls = 0;
+  o.OutputFcn = [&](double, const Vec&, const std::string&) { return ++calls, 0; };
+  const std::string msg = failureOf("ode45", knownRhs, 0, 1, kY, o);
+  EXPECT_EQ(msg.rfind("ode45: at t = 1 ", 0), 0u) << msg;
+  EXPECT_NE(msg.find(std::to_string(needed - 1) + " output points"), std::string::npos) << msg;
+  EXPECT_EQ(calls, static_cast<int>(needed - 1));  // "init" and the points up to the cap
+}
+
 TEST(Integrate, UnknownMethodIsAnError) {
   EXPECT_EQ(failureOf("ode99", knownRhs, 0, 1, kY, {}), "ode99: no such integration method.");
 }
