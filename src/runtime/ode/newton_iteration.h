@@ -35,9 +35,6 @@ class SimplifiedNewton {
   // (max(AbsTol, RelTol |y|)). On NotConverged or NonFinite, Y is unusable.
   NewtonOutcome solve(double t, const Vec& psi, const Vec& weight, Vec& Y);
 
-  // x <- (I - c J)^-1 x with the current factors.
-  void applyInverse(Vec& x) const { lu_.solve(x); }
-  double coefficient() const { return c_; }
 
   // Runs stages() (which prepares and solves, returning a NewtonOutcome) from the point (t, y):
   // first forms a Jacobian there if one is due, and when the stages fail with an old Jacobian,

@@ -1,15 +1,18 @@
 // "ode23tb": the TR-BDF2 scheme. A trapezoidal stage to t + gamma h, then a second-order
 // backward differentiation stage to t + h, with gamma = 2 - sqrt 2 so that both stages share
 // the iteration matrix I - d h J, d = gamma / 2. The stages are solved by simplified Newton
-// with Jacobian reuse. The embedded third-order formula gives the local error estimate, which
-// is passed through (I - d h J)^-1 so that it stays meaningful on stiff components. The
-// continuous solution is the quadratic through the step's start, its inner stage and its end.
+// with Jacobian reuse. The embedded third-order formula gives the local error estimate; it is
+// used as it stands, not smoothed by (I - d h J)^-1, because on stiff problems the smoothed
+// estimate lets steps grow far beyond what the continuous solution can follow. The
+// continuous solution interpolates the step values (the inner stage, of trapezoidal kind, does
+// not damp stiff components and is left out).
 #include <algorithm>
 #include <cmath>
 
 #include "runtime/ode/methods.h"
 #include "runtime/ode/newton_iteration.h"
 #include "runtime/ode/one_step_method.h"
+#include "runtime/ode/step_values_interpolant.h"
 
 namespace rt::ode {
 
@@ -26,20 +29,7 @@ const double kE3 = 2.0 * kD / 3.0;
 
 class TrBdf2 final : public OneStepMethod {
  public:
-  void interpolate(double tq, Vec& yq) const override {
-    const double h = t_ - tPrev_;
-    yq.resize(y_.size());
-    if (h == 0.0) {
-      yq = y_;
-      return;
-    }
-    const double s = (tq - tPrev_) / h;
-    const double l0 = (s - kGamma) * (s - 1.0) / kGamma;
-    const double lg = s * (s - 1.0) / (kGamma * (kGamma - 1.0));
-    const double l1 = s * (s - kGamma) / (1.0 - kGamma);
-    for (std::size_t i = 0; i < yq.size(); ++i)
-      yq[i] = l0 * yStart_[i] + lg * yInner_[i] + l1 * y_[i];
-  }
+  void interpolate(double tq, Vec& yq) const override { dense_.evaluate(tq, yq); }
 
  private:
   void begin(const Vec& f0) override {
@@ -50,7 +40,7 @@ class TrBdf2 final : public OneStepMethod {
     psi_.resize(n);
     weight_.resize(n);
     Y2_.resize(n);
-    yStart_ = yInner_ = y_;
+    dense_.start(t_, y_, f0);
     haveStep_ = false;
     holdSmallGrowth_ = true;
     newton_.start(*problem_, control_);
@@ -93,20 +83,19 @@ class TrBdf2 final : public OneStepMethod {
 
     for (std::size_t i = 0; i < n; ++i)
       errTrial_[i] = h * (kE1 * z_[i] + kE2 * z2_[i] + kE3 * z3_[i]);
-    newton_.applyInverse(errTrial_);
     return TrialOutcome::Ok;
   }
 
-  void commit(const Vec& yOld) override {
-    yStart_ = yOld;
-    yInner_ = Y2_;
+  void commit(const Vec&) override {
+    dense_.advance(t_, y_);
     std::swap(z_, z3_);
     haveStep_ = true;
     newton_.nextPoint();
   }
 
   SimplifiedNewton newton_;
-  Vec z_, z2_, z3_, psi_, weight_, Y2_, yStart_, yInner_;
+  Vec z_, z2_, z3_, psi_, weight_, Y2_;
+  StepValuesInterpolant dense_;
   bool haveStep_ = false;
 };
 

@@ -3,8 +3,8 @@
 // carried from step to step is the one the rule implies, z = 2 (y_new - y) / h - z_old, not a
 // fresh evaluation. The local error h^3 y''' / 12 is estimated from the difference between the
 // solution and a predictor that extrapolates the derivative linearly from the last step (on
-// the first step, from y'' = J f + df/dt at the start). The continuous solution is the
-// quadratic with the rule's derivatives at both ends.
+// the first step, from y'' = J f + df/dt at the start). The continuous solution interpolates
+// the step values: the implied derivatives carry the undamped oscillation of stiff components.
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +12,7 @@
 #include "runtime/ode/methods.h"
 #include "runtime/ode/newton_iteration.h"
 #include "runtime/ode/one_step_method.h"
+#include "runtime/ode/step_values_interpolant.h"
 
 namespace rt::ode {
 
@@ -19,18 +20,7 @@ namespace {
 
 class Trapezoidal final : public OneStepMethod {
  public:
-  void interpolate(double tq, Vec& yq) const override {
-    // y(t + s h) = y + s h z0 + s^2 h / 2 (z1 - z0)
-    const double h = t_ - tPrev_;
-    yq.resize(y_.size());
-    if (h == 0.0) {
-      yq = y_;
-      return;
-    }
-    const double s = (tq - tPrev_) / h;
-    for (std::size_t i = 0; i < yq.size(); ++i)
-      yq[i] = yStart_[i] + s * h * zStart_[i] + 0.5 * s * s * h * (z_[i] - zStart_[i]);
-  }
+  void interpolate(double tq, Vec& yq) const override { dense_.evaluate(tq, yq); }
 
  private:
   void begin(const Vec& f0) override {
@@ -40,7 +30,7 @@ class Trapezoidal final : public OneStepMethod {
     yPred_.resize(n);
     psi_.resize(n);
     weight_.resize(n);
-    yStart_ = y_;
+    dense_.start(t_, y_, f0);
     hLast_ = 0.0;
     holdSmallGrowth_ = true;
     newton_.start(*problem_, control_);
@@ -85,8 +75,8 @@ class Trapezoidal final : public OneStepMethod {
     return TrialOutcome::Ok;
   }
 
-  void commit(const Vec& yOld) override {
-    yStart_ = yOld;
+  void commit(const Vec&) override {
+    dense_.advance(t_, y_);
     std::swap(zStart_, z_);
     std::swap(z_, zNew_);
     hLast_ = t_ - tPrev_;
@@ -94,7 +84,8 @@ class Trapezoidal final : public OneStepMethod {
   }
 
   SimplifiedNewton newton_;
-  Vec z_, zStart_, zNew_, yPred_, psi_, weight_, yStart_, ypp_;
+  Vec z_, zStart_, zNew_, yPred_, psi_, weight_, ypp_;
+  StepValuesInterpolant dense_;
   double hLast_ = 0.0;
 };
 
