@@ -106,11 +106,11 @@ TEST_P(ToleranceProportionality, GlobalErrorFollowsTheTolerance) {
     for (std::size_t i = 0; i < r.t.size(); ++i)
       e = std::max(e, maxAbsDiff(r.y[i], knownSolution(0.0, kKnownStart, r.t[i])));
     errs.push_back(e);
-    EXPECT_LT(e, 30 * tol) << "tolerance " << tol;
-    EXPECT_GT(e, 1e-3 * tol) << "tolerance " << tol;
+    EXPECT_LT(e, 20 * tol) << "tolerance " << tol;
+    EXPECT_GT(e, 0.1 * tol) << "tolerance " << tol;
   }
   const double s = std::log10(errs.front() / errs.back()) / std::log10(tols.front() / tols.back());
-  EXPECT_NEAR(s, 1.0, 0.25);
+  EXPECT_NEAR(s, 1.0, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, ToleranceProportionality, ::testing::Values("ode45", "ode23"));
