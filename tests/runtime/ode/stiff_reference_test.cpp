@@ -4,9 +4,9 @@
 //
 // The trapezoidal rule does not damp stiff components, and two cases show where that makes
 // "ode23t" unsuitable; they are left out: Robertson's problem over long times (the undamped
-// stiff error keeps the steps short: ten million of them before t = 1.7e10), and Van der Pol's at
-// RelTol 1e-3 (the solution lags behind the slow manifold and the second jump comes 0.34 too
-// late, at s = 1.95).
+// stiff error keeps the steps short: ten million of them before t = 1.7e10), and Van der
+// Pol's at RelTol 1e-3 (the solution lags behind the slow manifold and the second jump comes
+// 0.34 too late, at s = 1.95).
 #include <gtest/gtest.h>
 
 #include <cmath>
