@@ -179,7 +179,7 @@ bool Collocation::intervalResiduals(const Vec& x, const std::vector<Vec>& y,
   const std::size_t n = n_;
   const double floor = absTol / relTol;
   rho.assign(N, 0.0);
-  Vec S(n), dS(n), fs[2], r[2];
+  Vec S[2], dS(n), fs[2], r[2];
   Vec dmid(n), w(n);
   for (std::size_t i = 0; i < N; ++i) {
     const double h = x[i + 1] - x[i];
@@ -187,17 +187,18 @@ bool Collocation::intervalResiduals(const Vec& x, const std::vector<Vec>& y,
     const Vec& fr = v.f[i + 1];
     for (int q = 0; q < 2; ++q) {
       const double xq = x[i] + h * (0.5 + (q == 0 ? -kLobattoOffset : kLobattoOffset));
-      hermite(x[i], x[i + 1], y[i], fl, y[i + 1], fr, xq, S, &dS);
-      rhs_.eval(xq, S, fs[q]);
+      hermite(x[i], x[i + 1], y[i], fl, y[i + 1], fr, xq, S[q], &dS);
+      rhs_.eval(xq, S[q], fs[q]);
       if (!allFinite(fs[q])) return false;
       r[q].resize(n);
       for (std::size_t j = 0; j < n; ++j) r[q][j] = dS[j] - fs[q][j];
     }
     const Vec& fm = v.fmid[i];
+    const Vec& ym = v.ymid[i];
     for (std::size_t j = 0; j < n; ++j) {
       dmid[j] = 1.5 / h * (y[i + 1][j] - y[i][j]) - 0.25 * (fl[j] + fr[j]) - fm[j];
-      w[j] = std::max({std::abs(fl[j]), std::abs(fr[j]), std::abs(fm[j]), std::abs(fs[0][j]),
-                       std::abs(fs[1][j]), floor});
+      w[j] = std::max({std::abs(y[i][j]), std::abs(y[i + 1][j]), std::abs(ym[j]),
+                       std::abs(S[0][j]), std::abs(S[1][j]), floor});
     }
     double e0 = 0, e1 = 0, em = 0;
     for (std::size_t j = 0; j < n; ++j) {
@@ -205,7 +206,7 @@ bool Collocation::intervalResiduals(const Vec& x, const std::vector<Vec>& y,
       e1 = std::max(e1, std::abs(r[1][j]) / w[j]);
       em = std::max(em, std::abs(dmid[j]) / w[j]);
     }
-    rho[i] = std::sqrt(kInteriorWeight * (e0 * e0 + e1 * e1) + kMidWeight * em * em);
+    rho[i] = h * std::sqrt(kInteriorWeight * (e0 * e0 + e1 * e1) + kMidWeight * em * em);
   }
   return true;
 }

@@ -42,11 +42,13 @@ class Collocation {
   void factorJacobian(const Vec& x, const std::vector<Vec>& y, const CollocationValues& v,
                       BorderedAbd& sys);
 
-  // The residual r = S' - f(x, S) of the continuous solution on every interval: the root mean
-  // square over the interval (five-point Lobatto quadrature, exact for the cubic leading term)
-  // of max_j |r_j| / w_j, with w_j the largest |f_j| at the quadrature points, at least
-  // AbsTol / RelTol. The tolerance is met on an interval when its value is <= RelTol.
-  // Returns false when a derivative is not finite.
+  // The residual r = S' - f(x, S) of the continuous solution on every interval, as the defect
+  // it adds to the states across the interval: h times the root mean square over the interval
+  // (five-point Lobatto quadrature, exact for the cubic leading term) of max_j |r_j| / w_j, with
+  // w_j the largest |S_j| at the quadrature points, at least AbsTol / RelTol. It shrinks like
+  // h^4 where f is smooth and like h across a jump of f in x (a switched forcing), so the mesh
+  // can always be refined to meet it. The tolerance is met on an interval when its value is
+  // <= RelTol. Returns false when a derivative is not finite.
   bool intervalResiduals(const Vec& x, const std::vector<Vec>& y, const CollocationValues& v,
                          double relTol, double absTol, std::vector<double>& rho);
 

@@ -27,7 +27,7 @@ Mesh nextMesh(const Mesh& current, const std::vector<Vec>& f, const std::vector<
       continue;
     }
     if (rho[i] > relTol) {
-      const double k = std::ceil(std::cbrt(rho[i] / (0.5 * relTol)));
+      const double k = std::ceil(std::sqrt(std::sqrt(rho[i] / (0.5 * relTol))));
       const int parts = static_cast<int>(std::clamp(k, 2.0, 5.0));
       const double h = (x[i + 1] - x[i]) / parts;
       for (int p = 1; p < parts; ++p) {

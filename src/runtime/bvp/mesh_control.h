@@ -1,9 +1,10 @@
 #pragma once
 // The choice of the next mesh from the interval residuals of a solution on the current one.
-// The residual of the collocation solution shrinks like h^3, so an interval whose residual is
-// too large is split into as many equal parts as that rate predicts (2 to 5, aiming at half the
-// tolerance), and two neighbouring intervals whose residuals are both far below the tolerance
-// (so that the doubled width keeps it below a tenth of the tolerance) are merged.
+// The interval residual of the collocation solution shrinks like h^4, so an interval whose
+// residual is too large is split into as many equal parts as that rate predicts (2 to 5, aiming
+// at half the tolerance), and two neighbouring intervals whose residuals are both below a
+// hundredth of the tolerance (so that the doubled width keeps them below a fifth of it) are
+// merged.
 #include <vector>
 
 #include "runtime/bvp/bvp_solver.h"

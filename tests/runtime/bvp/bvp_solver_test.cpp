@@ -17,9 +17,9 @@ namespace {
 using testing::KnownProblem;
 
 // The residual of the returned continuous solution measured independently of the solver: on
-// every interval the root mean square of max_j |S'_j - f_j(x, S)| / w_j by a 1000-point
-// composite Simpson rule, w_j as the solver defines it (largest |f_j| at the five Lobatto
-// points of the interval, at least AbsTol / RelTol).
+// every interval h times the root mean square of max_j |S'_j - f_j(x, S)| / w_j by a 1000-point
+// composite Simpson rule, w_j as the solver defines it (largest |S_j| at the five Lobatto points
+// of the interval, at least AbsTol / RelTol).
 double trueMaxResidual(const KnownProblem& p, const Mesh& m, double relTol, double absTol) {
   const std::size_t N = m.x.size() - 1;
   std::vector<Vec> f(N + 1, Vec(p.n));
@@ -32,8 +32,7 @@ double trueMaxResidual(const KnownProblem& p, const Mesh& m, double relTol, doub
     const double o = std::sqrt(21.0) / 14.0;
     for (double s : {0.0, 0.5 - o, 0.5, 0.5 + o, 1.0}) {
       hermite(x0, x1, m.y[i], f[i], m.y[i + 1], f[i + 1], x0 + s * h, S);
-      p.f(x0 + s * h, S, fs);
-      for (std::size_t j = 0; j < p.n; ++j) w[j] = std::max(w[j], std::abs(fs[j]));
+      for (std::size_t j = 0; j < p.n; ++j) w[j] = std::max(w[j], std::abs(S[j]));
     }
     const int K = 1000;
     double integral = 0;
@@ -46,7 +45,7 @@ double trueMaxResidual(const KnownProblem& p, const Mesh& m, double relTol, doub
       const double c = (k == 0 || k == K) ? 1 : (k % 2 ? 4 : 2);
       integral += c * e * e;
     }
-    worst = std::max(worst, std::sqrt(integral / (3.0 * K)));
+    worst = std::max(worst, h * std::sqrt(integral / (3.0 * K)));
   }
   return worst;
 }
