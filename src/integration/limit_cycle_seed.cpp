@@ -1,0 +1,70 @@
+#include "integration/limit_cycle_seed.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "runtime/text/str2double.h"
+#include "runtime/text/text_file.h"
+
+namespace vemtor {
+
+namespace {
+
+[[noreturn]] void notANumber(rt::InputFile& in) {
+  throw std::runtime_error("Cannot read " + rt::quoteText(in.name()) + ", line " +
+                           std::to_string(in.line()) + ": " + rt::quoteText(in.restOfLine()) +
+                           " is not a number (a limit-cycle seed holds numbers only).");
+}
+
+// After a scan that stopped early: true at the end of the file, an error before a text that is
+// not a number.
+bool atEndOrFail(rt::InputFile& in) {
+  in.cursor().skipSpace();
+  if (!in.atEnd()) notANumber(in);
+  return true;
+}
+
+}  // namespace
+
+std::vector<double> readSeedTimes(const std::string& fileName) {
+  rt::InputFile in(fileName);
+  std::vector<double> t = in.scanReals();
+  atEndOrFail(in);
+  return t;
+}
+
+std::vector<std::vector<double>> readSeedStates(const std::string& fileName, std::size_t numOps) {
+  rt::InputFile in(fileName);
+  std::vector<std::vector<double>> y;
+  if (numOps == 0) {
+    in.cursor().skipSpace();
+    if (in.atEnd()) return y;
+    throw std::runtime_error("Cannot read " + rt::quoteText(fileName) +
+                             " as a limit-cycle seed: the job has no output codes.");
+  }
+  while (!in.atEnd()) {
+    std::vector<double> group = in.scanReals(numOps);
+    if (group.size() == numOps) {
+      y.push_back(std::move(group));
+      continue;
+    }
+    atEndOrFail(in);
+    if (!group.empty())
+      throw std::runtime_error("Cannot read " + rt::quoteText(fileName) + ": it ends with a row of " +
+                               std::to_string(group.size()) + " numbers after " +
+                               std::to_string(y.size()) + " full rows; every row of the seed "
+                               "needs " + std::to_string(numOps) +
+                               ", one per output code of the job.");
+  }
+  return y;
+}
+
+std::size_t meshPointLimit(const std::string& NMax) {
+  const double v = rt::str2double(NMax);
+  if (!(v >= 2) || v != std::floor(v))
+    throw std::runtime_error("NMax " + rt::quoteText(NMax) +
+                             " is not a whole number of mesh points of at least 2.");
+  return v >= double(kMaxMeshPoints) ? kMaxMeshPoints : static_cast<std::size_t>(v);
+}
+
+}  // namespace vemtor

@@ -1,0 +1,28 @@
+#pragma once
+// Reading the seed of a limit-cycle refinement ("Time.txt" and "Data.txt" of an earlier run)
+// and the "NMax" setting's text.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vemtor {
+
+// Largest number of mesh points a refinement may use, whatever "NMax" says: a mesh point of the
+// 21-state model costs about 15 kB in the solver.
+constexpr std::size_t kMaxMeshPoints = 20000;
+
+// Every number of the file, read with "%f" across line ends. A text that is not a number is an
+// error that names the file, the line and the text.
+std::vector<double> readSeedTimes(const std::string& fileName);
+
+// The numbers of the file in groups of `numOps`, following the count of numbers, not the lines.
+// A group shorter than `numOps` at the end, or a text that is not a number, is an error that
+// names the file.
+std::vector<std::vector<double>> readSeedStates(const std::string& fileName, std::size_t numOps);
+
+// The "NMax" text as the mesh-point limit of the solver: a whole number of at least 2 in the
+// number syntax of the settings; values above kMaxMeshPoints count as kMaxMeshPoints. Anything
+// else is an error that names the text.
+std::size_t meshPointLimit(const std::string& NMax);
+
+}  // namespace vemtor

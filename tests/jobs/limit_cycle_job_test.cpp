@@ -1,0 +1,292 @@
+// Limit-cycle refinement ("bvp4c") jobs, run as a real process on seeds that the program
+// itself wrote in an earlier "ode45" job.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "jobs/job_dir.h"
+
+namespace {
+
+using jobs::JobDir;
+using Rows = std::vector<std::vector<double>>;
+
+const std::string kFound = "Limit cycle found successfully!";
+const std::string kNotConverged = "BVS does not converge! Using seed instead.";
+const std::string kNotFound = "Limit cycle not found! Using seed instead.";
+
+struct Seed {
+  std::string time, data;
+};
+
+// "Time.txt" and "Data.txt" of an ode45 run of the entrained example over `hours`, optionally
+// from another initial state.
+Seed odeSeed(const std::string& hours, const std::string& states = "") {
+  JobDir job;
+  job.copyExample("entrained");
+  if (!states.empty()) job.write("States.txt", states);
+  job.run({"osc", hours});
+  EXPECT_EQ(job.returnMsg(), "");
+  return {job.read("Time.txt"), job.read("Data.txt")};
+}
+
+const Seed& oneDaySeed() {
+  static const Seed s = odeSeed("24");
+  return s;
+}
+
+Rows parseRows(const std::string& text) {
+  Rows rows;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream ls(line);
+    std::vector<double> row;
+    for (double v; ls >> v;) row.push_back(v);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<double> column(const Rows& rows, std::size_t c) {
+  std::vector<double> out;
+  for (const auto& r : rows) out.push_back(r.at(c));
+  return out;
+}
+
+// Cubic (four-point) interpolation of column c of `rows` over the times `t`.
+double interpolate(const std::vector<double>& t, const Rows& rows, std::size_t c, double tq) {
+  const std::size_t k = std::upper_bound(t.begin(), t.end(), tq) - t.begin();
+  const std::size_t lo = std::min(k >= 2 ? k - 2 : 0, t.size() - 4);
+  double sum = 0;
+  for (std::size_t i = lo; i < lo + 4; ++i) {
+    double w = 1;
+    for (std::size_t j = lo; j < lo + 4; ++j)
+      if (j != i) w *= (tq - t[j]) / (t[i] - t[j]);
+    sum += w * rows[i][c];
+  }
+  return sum;
+}
+
+struct Refinement {
+  std::string msg;
+  std::vector<double> t;
+  Rows y;
+  std::string timeText, dataText;
+  std::size_t ldRows = 0;
+  bool seedFilesBack = false;
+};
+
+Refinement refine(const Seed& seed, const std::string& hours, const std::string& nmax = "5000",
+                  const std::string& ops = "") {
+  JobDir job;
+  job.copyExample("entrained");
+  job.write("Settings.txt", "solver=bvp4c\nNMax=" + nmax + "\n");
+  if (!ops.empty()) job.write("osc.ops", ops);
+  job.write("Time.txt", seed.time);
+  job.write("Data.txt", seed.data);
+  job.run({"osc", hours});
+  Refinement r;
+  r.msg = job.returnMsg();
+  if (job.exists("Time.txt")) {
+    r.timeText = job.read("Time.txt");
+    r.dataText = job.read("Data.txt");
+    r.t = column(parseRows(r.timeText), 0);
+    r.y = parseRows(r.dataText);
+  }
+  if (job.exists("LD.txt")) r.ldRows = parseRows(job.read("LD.txt")).size();
+  return r;
+}
+
+// Largest relative difference of the refined cycle from the reference solution over [0, tEnd].
+double differenceFromReference(const Refinement& r, double tEnd) {
+  std::ifstream in(std::string(VEMTOR_TEST_DATA) + "/entrained.reference.tsv");
+  const Rows ref = parseRows({std::istreambuf_iterator<char>(in), {}});
+  double worst = 0;
+  for (const auto& row : ref) {
+    if (row[0] > tEnd) break;
+    for (std::size_t j = 0; j < 21; ++j)
+      worst = std::max(worst, std::abs(interpolate(r.t, r.y, j, row[0]) - row[j + 1]) /
+                                  std::abs(row[j + 1]));
+  }
+  return worst;
+}
+
+double periodicityGap(const Refinement& r) {
+  double worst = 0;
+  for (std::size_t j = 0; j < r.y.front().size(); ++j)
+    worst = std::max(worst, std::abs(r.y.front()[j] - r.y.back()[j]) /
+                                (std::abs(r.y.front()[j]) + 1e-3));
+  return worst;
+}
+
+TEST(LimitCycleJob, OneDaySeedRefinesToTheEntrainedCycle) {
+  const Refinement r = refine(oneDaySeed(), "24");
+  EXPECT_EQ(r.msg, kFound);
+  ASSERT_GT(r.t.size(), 4u);
+  ASSERT_EQ(r.y.size(), r.t.size());
+  EXPECT_EQ(r.y.front().size(), 21u);
+  EXPECT_DOUBLE_EQ(r.t.front(), 0.0);
+  EXPECT_DOUBLE_EQ(r.t.back(), 24.0);
+  EXPECT_LT(periodicityGap(r), 1e-5);
+  const double diff = differenceFromReference(r, 24.0);
+  RecordProperty("one-day difference from reference", std::to_string(diff));
+  EXPECT_LT(diff, 1e-3);
+  // The recorder does not run: LD.txt holds the zero rows preallocated for one day (50), as
+  // the mesh has more points.
+  EXPECT_EQ(r.ldRows, std::min<std::size_t>(50, r.t.size()));
+}
+
+TEST(LimitCycleJob, TenDaySeedConverges) {
+  const Refinement r = refine(odeSeed("240"), "240");
+  EXPECT_EQ(r.msg, kFound);
+  ASSERT_FALSE(r.t.empty());
+  EXPECT_DOUBLE_EQ(r.t.back(), 240.0);
+  EXPECT_LT(periodicityGap(r), 1e-5);
+  EXPECT_LT(differenceFromReference(r, 240.0), 1e-3);
+}
+
+// A seed that is one day of a transient from a state far off the cycle still converges to
+// the entrained cycle.
+TEST(LimitCycleJob, ATransientSeedConvergesToTheSameCycle) {
+  std::string ones;
+  for (int k = 0; k < 21; ++k) ones += "1.0\n";
+  const Refinement r = refine(odeSeed("24", ones), "24");
+  EXPECT_EQ(r.msg, kFound);
+  EXPECT_LT(differenceFromReference(r, 24.0), 1e-3);
+}
+
+// A seed without any cycle in it: every state grows linearly to ten times its value.
+TEST(LimitCycleJob, ASeedThatIsNotPeriodicAtAllKeepsTheSeed) {
+  const Rows cycle = parseRows(oneDaySeed().data);
+  Seed ramp;
+  for (int i = 0; i <= 48; ++i) {
+    const double t = 0.5 * i;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%f\n", t);
+    ramp.time += buf;
+    for (double v : cycle.front()) {
+      std::snprintf(buf, sizeof buf, "%f\t", v * (1 + 9 * t / 24));
+      ramp.data += buf;
+    }
+    ramp.data += "\n";
+  }
+  const Refinement r = refine(ramp, "24");
+  EXPECT_EQ(r.msg, kNotConverged);
+  EXPECT_EQ(r.timeText, ramp.time);
+  EXPECT_EQ(r.dataText, ramp.data);
+}
+
+// The seed is written back as it was read: the same times and rows, in the same format.
+TEST(LimitCycleJob, FailingSeedsAreWrittenBackUnchanged) {
+  const Seed& s = oneDaySeed();
+  // 20 output codes and 20 columns: the model needs 21 states.
+  const std::string ops20 = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n55\n59\n63\n67\n";
+  Seed narrow{s.time, ""};
+  for (const auto& row : parseRows(s.data)) {
+    char buf[64];
+    for (std::size_t j = 0; j < 20; ++j) {
+      std::snprintf(buf, sizeof buf, "%f\t", row[j]);
+      narrow.data += buf;
+    }
+    narrow.data += "\n";
+  }
+  // A time and its row repeated.
+  auto lineEnd = [](const std::string& text, int lines) {
+    std::size_t pos = 0;
+    for (int k = 0; k < lines; ++k) pos = text.find('\n', pos) + 1;
+    return pos;
+  };
+  Seed repeated = s;
+  repeated.time.insert(lineEnd(s.time, 3), s.time.substr(lineEnd(s.time, 2), lineEnd(s.time, 3) - lineEnd(s.time, 2)));
+  repeated.data.insert(lineEnd(s.data, 3), s.data.substr(lineEnd(s.data, 2), lineEnd(s.data, 3) - lineEnd(s.data, 2)));
+  const std::size_t points = parseRows(s.time).size();
+
+  struct Case {
+    const char* label;
+    Seed seed;
+    std::string nmax, ops, msg;
+  };
+  const Case cases[] = {
+      {"20 columns", narrow, "5000", ops20, kNotFound},
+      {"repeated time", repeated, "5000", "", kNotFound},
+      {"NMax below the seed's points", s, std::to_string(points - 1), "", kNotConverged},
+      {"NMax not a number", s, "many", "", kNotFound},
+      {"NMax not whole", s, "500.5", "", kNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Refinement r = refine(c.seed, "24", c.nmax, c.ops);
+    EXPECT_EQ(r.msg, c.msg);
+    EXPECT_EQ(r.timeText, c.seed.time);
+    EXPECT_EQ(r.dataText, c.seed.data);
+  }
+  // NMax exactly the seed's points is enough here: the seed mesh already meets the tolerance.
+  EXPECT_EQ(refine(s, "24", std::to_string(points)).msg, kFound);
+}
+
+TEST(LimitCycleJob, UnreadableSeedsEndTheJobWithAMessage) {
+  const Seed& s = oneDaySeed();
+  struct Case {
+    const char* label;
+    std::string time, data;  // "-": the file is missing
+    std::string msg;
+    bool timeLeft, dataLeft;  // seed files still in the directory afterwards
+  };
+  const std::string shortLast = s.data + "1.0\t2.0\t\n";
+  const Case cases[] = {
+      {"no Time.txt", "-", s.data, "Cannot open \"Time.txt\": No such file or directory.", false,
+       true},
+      {"no Data.txt", s.time, "-", "Cannot open \"Data.txt\": No such file or directory.", false,
+       false},
+      {"short last row", s.time, shortLast,
+       "Cannot read \"Data.txt\": it ends with a row of 2 numbers after " +
+           std::to_string(parseRows(s.data).size()) +
+           " full rows; every row of the seed needs 21, one per output code of the job.",
+       false, true},
+      {"text in Time.txt", "0\n12\nnoon\n", s.data,
+       "Cannot read \"Time.txt\", line 3: \"noon\" is not a number (a limit-cycle seed holds "
+       "numbers only).",
+       true, true},
+      {"times and rows do not match", "0\n24\n", s.data,
+       "The limit-cycle seed does not fit together: \"Time.txt\" holds 2 times, \"Data.txt\" " +
+           std::to_string(parseRows(s.data).size()) + " rows of 21 values.",
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    JobDir job;
+    job.copyExample("entrained");
+    job.write("Settings.txt", "solver=bvp4c\nNMax=5000\n");
+    if (c.time != "-") job.write("Time.txt", c.time);
+    if (c.data != "-") job.write("Data.txt", c.data);
+    job.run({"osc", "24"});
+    EXPECT_EQ(job.returnMsg(), c.msg);
+    EXPECT_EQ(job.exists("Time.txt"), c.timeLeft);
+    EXPECT_EQ(job.exists("Data.txt"), c.dataLeft);
+    EXPECT_FALSE(job.exists("LD.txt"));  // no result file written
+  }
+}
+
+// With a state perturbation the run has two segments; the first consumes the seed, so the
+// second finds no "Time.txt".
+TEST(LimitCycleJob, ASecondSegmentFindsNoSeed) {
+  JobDir job;
+  job.copyExample("entrained");
+  job.write("Settings.txt", "solver=bvp4c\nNMax=5000\n");
+  job.write("osc.stpt", "3 12 0 a\n");
+  job.write("Time.txt", oneDaySeed().time);
+  job.write("Data.txt", oneDaySeed().data);
+  job.run({"osc", "24"});
+  EXPECT_EQ(job.returnMsg(), "Cannot open \"Time.txt\": No such file or directory.");
+  EXPECT_FALSE(job.exists("Time.txt"));
+  EXPECT_FALSE(job.exists("Data.txt"));
+}
+
+}  // namespace
