@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the project in a build folder (default: build) with extra CMake
 # options passed through: tools/build.sh [BUILD_DIR] [-DOPTION=VALUE ...]
+# BUILD_TARGET=<target> builds only that target (default: everything).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
@@ -13,4 +14,6 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 else
   cmake -S "$root" -B "$build" "$@" >/dev/null
 fi
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
+target=()
+[ -n "${BUILD_TARGET:-}" ] && target=(--target "$BUILD_TARGET")
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" "${target[@]}"

@@ -10,7 +10,7 @@ hours="${2:-240}"
 build="$root/build"
 [ -d "$root/examples/$name" ] || { echo "No example named $name in examples/" >&2; exit 1; }
 
-"$root/tools/build.sh" "$build" >/dev/null
+BUILD_TARGET=vemtor_06 "$root/tools/build.sh" "$build" >/dev/null
 job="$build/example-$name"
 rm -rf "$job"
 cp -r "$root/examples/$name" "$job"

@@ -39,6 +39,13 @@ void deleteFile(const std::string& name) {
 }
 
 std::string readWholeFile(const std::string& name) {
+  // A pipe or a device would block the job or never end; only files and directories (which
+  // fail below with the system's reason) are opened.
+  std::error_code ec;
+  const std::filesystem::file_type type = std::filesystem::status(name, ec).type();
+  if (type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket ||
+      type == std::filesystem::file_type::character || type == std::filesystem::file_type::block)
+    throw std::runtime_error("Cannot read " + quoteText(name, 200) + ": it is not a regular file.");
   std::FILE* f = std::fopen(name.c_str(), "r");
   if (!f) fileError("open", name, errno);
   std::string text;

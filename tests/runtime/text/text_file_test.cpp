@@ -61,6 +61,9 @@ TEST(TextFile, ErrorsNameTheFileAndTheReason) {
   EXPECT_EQ(errorOf([] { rt::InputFile f("LD.txt"); }), "Cannot read \"LD.txt\": Is a directory.");
   EXPECT_EQ(errorOf([] { rt::OutputFile f("LD.txt"); }),
             "Cannot create \"LD.txt\": Is a directory.");
+  mkfifo("Temp.txt", 0600);  // would block a reader for ever
+  EXPECT_EQ(errorOf([] { rt::InputFile f("Temp.txt"); }),
+            "Cannot read \"Temp.txt\": it is not a regular file.");
 }
 
 TEST(TextFile, OutputFileReplacesContent) {
