@@ -85,6 +85,18 @@ TEST(Arguments, TmaxThatIsNotAFiniteNumberStopsAfterTheSettings) {
   }
 }
 
+// The result tables are preallocated for 50 rows a day; a huge simulation length must not
+// turn that into a huge allocation before the job even starts solving.
+TEST(Arguments, HugeTmaxDoesNotExhaustMemory) {
+  JobDir job;
+  job.copyExample("entrained");
+  job.write("Settings.txt", "solver=none\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=1\n");
+  const jobs::ProcessResult r = job.run({"osc", "1e300"});
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string msg = job.returnMsg();
+  EXPECT_NE(msg.find("\"none\""), std::string::npos) << msg;  // the method, not memory
+}
+
 TEST(Arguments, TwoArgumentsRunLikeThreeWithRun) {
   JobDir two;
   JobDir three;
