@@ -23,7 +23,7 @@ struct Options {
   OutputFunction OutputFcn;
   // Most output points of one integration, the start included: a run that asks for more
   // (tiny MaxStep, huge Refine) fails instead of exhausting memory.
-  std::size_t maxOutputPoints = 10'000'000;
+  std::size_t maxOutputPoints = 2'000'000;
   // Called after every accepted step (tests and tools use it to reach the interpolant).
   std::function<void(const Stepper&)> onStep;
 };
