@@ -26,8 +26,9 @@ constexpr std::array<OperationSignature, 14> kSignatures{{
 std::string message(const OperationSignature& op, const char* what, int count) {
   const std::string name(op.name);
   return "Run-time Error: File: " + name + " Line: " + std::to_string(op.line) +
-         " Column: 1 The function \"" + name + "\" was called with more than the declared number of " +
-         what + " (" + std::to_string(count) + ").";
+         " Column: 1 The function \"" + name +
+         "\" was called with more than the declared number of " + what + " (" +
+         std::to_string(count) + ").";
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ Matrix buildTimespans(const std::vector<StatePerturbation>& STATE_PET, double tm
   const std::size_t N = STATE_PET.size();
   if (STATE_PET.front().time > 0) append(0, STATE_PET.front().time);
   for (std::size_t i = 0; i + 1 < N; ++i)
-    if (STATE_PET[i].time != STATE_PET[i + 1].time) append(STATE_PET[i].time, STATE_PET[i + 1].time);
+    if (STATE_PET[i].time != STATE_PET[i + 1].time)
+      append(STATE_PET[i].time, STATE_PET[i + 1].time);
   if (STATE_PET.back().time < tmax) append(STATE_PET.back().time, tmax);
   return timespans;
 }

@@ -24,8 +24,8 @@ template <typename T>
 const T& requireSetting(const std::optional<T>& value, const char* variable, const char* key,
                         const char* meaning) {
   if (!value)
-    throw std::runtime_error(std::string("Undefined variable ") + variable + ": \"Settings.txt\" has no \"" +
-                             key + "\" line (" + meaning + ").");
+    throw std::runtime_error(std::string("Undefined variable ") + variable +
+                             ": \"Settings.txt\" has no \"" + key + "\" line (" + meaning + ").");
   return *value;
 }
 

@@ -135,7 +135,8 @@ TEST(InputConsumption, ACompleteJobConsumesItsInputs) {
   JobDir job;
   fullJob(job);
   job.run({"osc", "96"});
-  for (const char* f : {"Settings.txt", "Params.txt", "States.txt"}) EXPECT_FALSE(job.exists(f)) << f;
+  for (const char* f : {"Settings.txt", "Params.txt", "States.txt"})
+    EXPECT_FALSE(job.exists(f)) << f;
   for (const char* f : {"osc.ops", "osc.pmpt", "osc.stpt"}) EXPECT_TRUE(job.exists(f)) << f;
   const bool results = job.exists("Time.txt");
   EXPECT_EQ(job.exists("ReturnMsg.txt"), !results) << job.returnMsg();

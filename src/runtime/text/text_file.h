@@ -25,7 +25,8 @@ std::string readWholeFile(const std::string& name);
 // again; reading then moves through it in memory.
 class InputFile {
  public:
-  explicit InputFile(const std::string& name) : name_(name), text_(readWholeFile(name)), cursor_(text_) {}
+  explicit InputFile(const std::string& name)
+      : name_(name), text_(readWholeFile(name)), cursor_(text_) {}
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
