@@ -162,6 +162,39 @@ TEST(LimitCycleJob, ATransientSeedConvergesToTheSameCycle) {
   EXPECT_LT(differenceFromReference(r, 24.0), 1e-3);
 }
 
+// The initial state held for a whole day, on a half-hour grid: the solver refines that mesh and
+// finds a periodic solution, with more points than the seed. It is not the entrained cycle but
+// another, unstable, periodic solution of the forced model; that it is one is checked by
+// integrating the model from its first state over the day.
+TEST(LimitCycleJob, AConstantSeedConvergesToAPeriodicSolutionOnARefinedMesh) {
+  const std::vector<double> y0 = parseRows(oneDaySeed().data).front();
+  Seed constant;
+  for (int i = 0; i <= 48; ++i) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%f\n", 0.5 * i);
+    constant.time += buf;
+    for (double v : y0) {
+      std::snprintf(buf, sizeof buf, "%f\t", v);
+      constant.data += buf;
+    }
+    constant.data += "\n";
+  }
+  const Refinement r = refine(constant, "24");
+  EXPECT_EQ(r.msg, kFound);
+  EXPECT_GT(r.t.size(), 49u);
+  EXPECT_LT(periodicityGap(r), 1e-5);
+  EXPECT_GT(differenceFromReference(r, 24.0), 0.1);
+
+  std::string states;
+  for (double v : r.y.front()) states += std::to_string(v) + "\n";
+  const Rows day = parseRows(odeSeed("24", states).data);
+  double worst = 0;
+  for (std::size_t j = 0; j < 21; ++j)
+    worst = std::max(worst, std::abs(day.back()[j] - r.y.front()[j]) / std::abs(r.y.front()[j]));
+  RecordProperty("constant-seed cycle, return after one day", std::to_string(worst));
+  EXPECT_LT(worst, 1e-3);
+}
+
 // A seed without any cycle in it: every state grows linearly to ten times its value.
 TEST(LimitCycleJob, ASeedThatIsNotPeriodicAtAllKeepsTheSeed) {
   const Rows cycle = parseRows(oneDaySeed().data);
