@@ -130,6 +130,8 @@ TextTable scanTextTable(std::string_view text, std::string_view format, Misfit m
                         const std::string& sourceName) {
   TextTable table;
   const std::vector<Directive> directives = parseFormat(format, table.columns);
+  // A byte-order mark, as some editors write at the start of a file, is not part of the data.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   TextCursor cur(text);
   std::vector<Pending> values;
   for (;;) {

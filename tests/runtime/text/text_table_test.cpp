@@ -26,6 +26,12 @@ TEST(TextTable, SettingsLayoutSplitsAtTheFirstEquals) {
   EXPECT_EQ(t.recordLines, (std::vector<std::size_t>{1, 2, 4, 6, 7, 8}));
 }
 
+TEST(TextTable, ByteOrderMarkIsSkipped) {
+  const rt::TextTable t =
+      scanTextTable("\xEF\xBB\xBFsolver=ode45\n", kSettings, Misfit::SkipLine, "Settings.txt");
+  EXPECT_EQ(t.columns[0].texts, (Strings{"solver"}));
+}
+
 TEST(TextTable, IntegersOfAWholeFile) {
   const rt::TextTable t = scanTextTable("1\n2 3\r\n\n 75\n", "%d", Misfit::Fail, "m.ops");
   EXPECT_EQ(t.columns[0].integers, (std::vector<long long>{1, 2, 3, 75}));
