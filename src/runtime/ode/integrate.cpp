@@ -78,6 +78,9 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   control.hMax = std::min(maxStep, span);
   // A largest step that the time grid cannot resolve would never reach the end.
   const double hFloor = minStep(std::max(std::abs(t0), std::abs(tEnd)));
+  if (span < hFloor)
+    fail(method, "the time span " + spanText(t0, tEnd) + " is shorter than the smallest step " +
+                     num(hFloor) + " that its times allow.");
   if (control.hMax < hFloor)
     fail(method, "option MaxStep " + num(maxStep) + " is below the smallest step " +
                      num(hFloor) + " that the time span " + spanText(t0, tEnd) + " allows.");

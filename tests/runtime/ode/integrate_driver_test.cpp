@@ -179,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"NaNEnd", none, 0, kNaN, kY, {"time span [0 nan]", "finite"}},
         OptionCase{"InfiniteStart", none, -kInf, 1, kY, {"time span [-inf 1]", "finite"}},
         OptionCase{"SpanOverflows", none, -1e308, 1e308, kY, {"time span", "too long"}},
+        OptionCase{"SpanBelowTimeGrid", none, 1e20, 1e20 + 65536, kY,
+                   {"time span [1e+20 100000000000000065536]", "shorter than the smallest step"}},
         OptionCase{"StateNaN", none, 0.5, 1, Vec{1, kNaN, 0, 1},
                    {"initial state at t = 0.5", "value 2 is nan"}},
         OptionCase{"StartDerivativeNotFinite", none, 0, 1, Vec{1, 1e200, 0, 1},
