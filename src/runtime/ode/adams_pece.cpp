@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kMaxOrder = 12;
 constexpr int kSize = kMaxOrder + 3;  // 1-based arrays up to index kMaxOrder + 2
+// Growth of the highest difference from one step to the next that marks non-smooth data.
+constexpr double kJumpGrowth = 30.0;
 
 // |c_i|, the error constants of the constant-step Adams-Moulton formulas: the local error of
 // order i is about |c_i| h^{i+1} y^{(i+1)}. The c_i follow from sum_{j=0..i} c_j / (i+1-j) = 0
@@ -84,6 +86,7 @@ class AdamsPece final : public Stepper {
     for (Vec& v : phiStar_) v.assign(n_, 0.0);
     phi_[1] = f0;
     psi_.fill(0.0);
+    stepsTaken_ = 0;
     k_ = 1;
     kOld_ = 0;
     ns_ = 0;
@@ -119,7 +122,7 @@ class AdamsPece final : public Stepper {
       int ns = habs == hOld_ ? ns_ : 0;
       if (ns <= kOld_) ++ns;
 
-      // Coefficients of this step. psi_ holds psi_i(n) for i <= kOld_ (>= k - 1).
+      // Coefficients of this step.
       std::array<double, kSize> psiNew{}, alpha{}, beta{}, sigma{}, a{}, b{};
       psiNew[1] = h;
       alpha[1] = 1.0;
@@ -156,7 +159,8 @@ class AdamsPece final : public Stepper {
       // Error estimates of this order and of the lower ones.
       const double absH = std::abs(h);
       const double normE = errorNorm(e_, y_, p_, relTol, absTol);
-      const double err = absH * std::abs(g_[k] - g_[k + 1]) * normE;
+      double err = absH * std::abs(g_[k] - g_[k + 1]) * normE;
+      if (k >= 2 && stepsTaken_ > k) err = std::max(err, jumpError(h, k, beta[k], normE, absH));
       const double erk = absH * sigma[k + 1] * kErrorConstant[k] * normE;
       double erkm1 = 0.0, erkm2 = 0.0;
       if (k >= 2) {
@@ -207,7 +211,9 @@ class AdamsPece final : public Stepper {
           phi_[i][l] = acc;
         }
       }
-      for (int i = 1; i <= k; ++i) psi_[i] = psiNew[i];
+      for (int i = kSize - 1; i >= 2; --i) psi_[i] = h + psi_[i - 1];
+      psi_[1] = h;
+      ++stepsTaken_;
       tPrev_ = t_;
       t_ = tNew;
       y_.swap(yNew_);
@@ -264,6 +270,20 @@ class AdamsPece final : public Stepper {
     }
   }
 
+  // A k+1-st difference far larger than the one of the last step means that the derivative
+  // did not behave like a polynomial over the step: typically a switch in a forcing term inside
+  // the step or at its end. The order-k estimate then misses most of the error of the
+  // extrapolated value, which is about h g_{k+1} times the jump in that difference. Smooth data
+  // seldom trip this test: their differences change slowly from step to step.
+  double jumpError(double h, int k, double betaK, double normE, double absH) {
+    const double betaK1 = betaK * (h + psi_[k - 1]) / psi_[k];
+    for (std::size_t l = 0; l < n_; ++l) work_[l] = betaK1 * phi_[k + 1][l];
+    const double normOld = errorNorm(work_, y_, p_, control_.relTol, control_.absTol);
+    if (!(normE > kJumpGrowth * normOld)) return 0.0;
+    for (std::size_t l = 0; l < n_; ++l) work_[l] = e_[l] - betaK1 * phi_[k + 1][l];
+    return absH * g_[k + 1] * errorNorm(work_, y_, p_, control_.relTol, control_.absTol);
+  }
+
   double t() const override { return t_; }
   const Vec& y() const override { return y_; }
   double tPrev() const override { return tPrev_; }
@@ -295,7 +315,8 @@ class AdamsPece final : public Stepper {
   Vec y_;
   std::array<Vec, kSize> phi_;      // phi_i(n), i = 1..k+2
   std::array<Vec, kSize> phiStar_;  // phi*_i(n) of the trial step
-  std::array<double, kSize> psi_{};  // psi_i(n)
+  std::array<double, kSize> psi_{};  // psi_i(n), exact for i <= stepsTaken_
+  long stepsTaken_ = 0;
   std::array<double, kSize> g_{};
   int k_ = 1;       // order of the next step
   int kOld_ = 0;    // order of the last accepted step
