@@ -11,15 +11,18 @@
 
 namespace rt::ode {
 
-// (t, y, flag) -> status; "init" once before the first step, "" once per output point after the
-// first. A status other than 0 is ignored (there is no stop request).
+// (t, y, flag) -> status; "init" once, right after f was evaluated at (t0, y0) and before the
+// first step; then "" once per output point after the first, in the order of integration. At
+// every "" call the latest evaluation of f was at exactly that point (t, y): the driver
+// evaluates f there when the method's own evaluations did not end there. A status other than
+// 0 is ignored (there is no stop request).
 using OutputFunction = std::function<int(double t, const Vec& y, const std::string& flag)>;
 
 struct Options {
   std::optional<double> RelTol;   // default 1e-3
   std::optional<double> AbsTol;   // default 1e-6
   std::optional<double> MaxStep;  // default |tEnd - t0| / 10
-  std::optional<double> Refine;   // default 1
+  std::optional<double> Refine;   // default 1; r gives r points per step: r - 1 inside, its end
   OutputFunction OutputFcn;
   // Most output points of one integration, the start included: a run that asks for more
   // (tiny MaxStep, huge Refine) fails instead of exhausting memory.
