@@ -1,12 +1,98 @@
-// Placeholder until the integration methods are connected.
 #include "integration/run_solver.h"
 
+#include <array>
 #include <stdexcept>
+#include <string_view>
+
+#include "integration/limit_cycle.h"
+#include "model/equations.h"
+#include "model/perturbation.h"
+#include "runtime/ode/integrate.h"
+#include "runtime/text/text_file.h"
 
 namespace vemtor {
-double runSolver(RunContext&, const std::string& ODESolver, const SolverOptions&, const Matrix&,
-                 const std::vector<double>&) {
-  throw std::runtime_error("No integration method is available yet (solver \"" + ODESolver +
-                           "\").");
+
+namespace {
+
+constexpr std::string_view kRefinement = "bvp4c";
+
+// The method names, in the order they are matched.
+constexpr std::array<std::string_view, 8> kSolverNames = {
+    "ode45", "ode23", "ode113", "ode23s", "ode23t", "ode23tb", "ode15s", kRefinement};
+
+bool isSolverName(const std::string& name) {
+  for (const std::string_view known : kSolverNames)
+    if (name == known) return true;
+  return false;
 }
+
+[[noreturn]] void unknownSolver(const std::string& name) {
+  std::string valid;
+  for (const std::string_view known : kSolverNames) {
+    if (!valid.empty()) valid += ", ";
+    valid += '"';
+    valid += known;
+    valid += '"';
+  }
+  std::string hint;
+  if (name.find('\r') != std::string::npos)
+    hint = " The value holds a carriage return: save Settings.txt with plain line-feed line ends.";
+  throw std::runtime_error("Settings.txt: solver " + rt::quoteText(name) +
+                           " is not a known method; the solver must be exactly one of " + valid +
+                           " (names are case-sensitive, without blanks)." + hint);
+}
+
+SegmentResult integrateSegment(RunContext& ctx, const std::string& method,
+                               const IntegratorOptions& options, double t0, double tEnd,
+                               const std::vector<double>& y0) {
+  if (y0.size() != kNumStates)
+    throw std::runtime_error("The initial state has " + std::to_string(y0.size()) +
+                             " values, but the model has " + std::to_string(kNumStates) +
+                             " states; States.txt needs exactly " + std::to_string(kNumStates) +
+                             " numbers.");
+  rt::ode::Options opts;
+  opts.OutputFcn = options.OutputFcn;
+  opts.Refine = options.Refine;
+  opts.MaxStep = options.MaxStep;
+  opts.RelTol = options.RelTol;
+  opts.AbsTol = options.AbsTol;
+  const rt::ode::Rhs rhs = [&ctx](double t, const rt::ode::Vec& y, rt::ode::Vec& dydt) {
+    equations(ctx, t, y, dydt);
+  };
+  rt::ode::Result result = rt::ode::integrate(method, rhs, t0, tEnd, y0, opts);
+  return SegmentResult{std::move(result.t), std::move(result.y)};
+}
+
+}  // namespace
+
+double runSolver(RunContext& ctx, const std::string& ODESolver, const SolverOptions& options,
+                 const Matrix& timespans, const std::vector<double>& StateValues) {
+  // Every segment uses the same name, so a name that matches nothing is reported before any
+  // work, also for a job without segments.
+  if (!isSolverName(ODESolver)) unknownSolver(ODESolver);
+  const bool refinement = ODESolver == kRefinement;
+  if (refinement != std::holds_alternative<BoundaryValueOptions>(options))
+    throw std::logic_error("runSolver: the option set does not fit the solver \"" + ODESolver +
+                           "\".");
+
+  double val = 0;
+  const std::size_t n = timespans.rows();
+  std::vector<double> state = StateValues;
+  for (std::size_t i = 1; i <= n; ++i) {
+    const double t0 = timespans.at(i, 1);
+    state = state_t(ctx, state, t0);
+    const SegmentResult segment =
+        refinement ? refineLimitCycle(ctx, std::get<BoundaryValueOptions>(options))
+                   : integrateSegment(ctx, ODESolver, std::get<IntegratorOptions>(options), t0,
+                                      timespans.at(i, 2), state);
+    if (segment.t.empty() || segment.r.empty())
+      throw std::runtime_error("Segment " + std::to_string(i) + " of the run (solver \"" +
+                               ODESolver + "\") produced no output points.");
+    state = segment.r.back();
+    if (i > 1) val -= 1;
+    val += static_cast<double>(segment.t.size());
+  }
+  return val;
+}
+
 }  // namespace vemtor
