@@ -307,6 +307,34 @@ TEST(LimitCycleJob, UnreadableSeedsEndTheJobWithAMessage) {
   }
 }
 
+// The recorder does not run in a refinement, so the light, temperature and parameter tables
+// keep their preallocated zero rows (50 per simulated day), cut to the number of mesh points.
+TEST(LimitCycleJob, TheOtherResultTablesHoldZerosTrimmedToTheMesh) {
+  const std::size_t points = parseRows(oneDaySeed().time).size();
+  for (const std::string hours : {"24", "240"}) {
+    SCOPED_TRACE(hours);
+    JobDir job;
+    job.copyExample("entrained");
+    job.write("Settings.txt", "solver=bvp4c\nNMax=5000\n");
+    job.write("Temp.txt", "0 20\n12 25\n");
+    job.write("osc.pmpt", "30 100 200 1.5 f\n");  // parameter 30, outside the seed's day
+    job.write("Time.txt", oneDaySeed().time);
+    job.write("Data.txt", oneDaySeed().data);
+    job.run({"osc", hours});
+    EXPECT_EQ(job.returnMsg(), kFound);
+    const std::size_t rows = std::min<std::size_t>(points, std::stoul(hours) * 50 / 24);
+    std::string zeros, zeroLines;
+    for (std::size_t k = 0; k < rows; ++k) {
+      zeros += "0.000000\t\n";
+      zeroLines += "0.000000\n";
+    }
+    EXPECT_EQ(job.read("LD.txt"), zeros);
+    EXPECT_EQ(job.read("Temp.txt"), zeroLines);
+    EXPECT_EQ(job.read("ParamVals.txt"), "30.000000\t\n" + zeros);
+    EXPECT_EQ(parseRows(job.read("Time.txt")).size(), points);
+  }
+}
+
 // With a state perturbation the run has two segments; the first consumes the seed, so the
 // second finds no "Time.txt".
 TEST(LimitCycleJob, ASecondSegmentFindsNoSeed) {
