@@ -35,7 +35,6 @@ class SimplifiedNewton {
   // (max(AbsTol, RelTol |y|)). On NotConverged or NonFinite, Y is unusable.
   NewtonOutcome solve(double t, const Vec& psi, const Vec& weight, Vec& Y);
 
-
   // Runs stages() (which prepares and solves, returning a NewtonOutcome) from the point (t, y):
   // first forms a Jacobian there if one is due, and when the stages fail with an old Jacobian,
   // forms a new one and runs them once more.
@@ -50,7 +49,8 @@ class SimplifiedNewton {
   }
 
  private:
-  NewtonOutcome converged(int iterations);
+  // Convergence after iterate k (from 0); notes when it was slow with an old Jacobian.
+  NewtonOutcome converged(int k);
 
   Problem* problem_ = nullptr;
   DenseMatrix J_, W_;

@@ -4,6 +4,7 @@
 // W = I - h d J with d = 1 / (2 + sqrt 2). The second-order solution comes with a continuous
 // extension of the same order.
 #include <cmath>
+#include <utility>
 
 #include "runtime/linalg/lu.h"
 #include "runtime/ode/fd_jacobian.h"

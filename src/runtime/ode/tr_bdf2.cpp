@@ -8,6 +8,7 @@
 // not damp stiff components and is left out).
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "runtime/ode/methods.h"
 #include "runtime/ode/newton_iteration.h"

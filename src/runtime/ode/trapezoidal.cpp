@@ -7,6 +7,7 @@
 // the step values: the implied derivatives carry the undamped oscillation of stiff components.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "runtime/ode/fd_jacobian.h"
 #include "runtime/ode/methods.h"
