@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Installs what building and testing need (compiler, CMake, Ninja, GoogleTest, Google
-# Benchmark) from the system's packages when a tool is missing. Does nothing on a machine that
-# has them all.
+# Installs what building and testing need (compiler, CMake, GoogleTest, Google Benchmark)
+# from the system's packages when one is missing; does nothing on a machine that has them all.
+# Ninja is used when present, make otherwise.
 set -euo pipefail
 
 missing=()
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
-command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
 [ -e /usr/include/gtest/gtest.h ] || [ -e /usr/local/include/gtest/gtest.h ] || missing+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || [ -e /usr/local/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 
