@@ -18,7 +18,12 @@ std::string reasonOf(int err) { return err == 0 ? "input/output error" : std::st
 
 ResultFile::ResultFile(std::string name) : name_(std::move(name)), temp_(temporaryName(name_)) {
   file_ = std::fopen(temp_.c_str(), "w");
-  if (!file_) fail(errno, "cannot create \"" + temp_ + "\"");
+  if (!file_) {
+    const int err = errno;
+    const std::string what = "cannot create \"" + temp_ + "\"";
+    temp_.clear();  // nothing of ours to remove
+    fail(err, what);
+  }
   buffer_.reserve(kBufferBytes + kFixed6MaxChars + 1);
 }
 
