@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,11 +13,30 @@ namespace jobs {
 
 using Rows = std::vector<std::vector<double>>;
 
-// The lines of a result table; every value must be a "%f" number followed by `separator`
-// ('\t' for tables, '\n' alone for columns).
+// True when `line` is a run of "%f" numbers each followed by `separator`, or (without a
+// separator) a single "%f" number.
+inline bool laidOut(const std::string& line, char separator) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  while (i < n) {
+    if (line[i] == '-') ++i;
+    const std::size_t intStart = i;
+    while (i < n && digit(line[i])) ++i;
+    if (i == intStart || i >= n || line[i] != '.') return false;
+    ++i;
+    for (int d = 0; d < 6; ++d, ++i)
+      if (i >= n || !digit(line[i])) return false;
+    if (separator == 0) return i == n;
+    if (i >= n || line[i] != separator) return false;
+    ++i;
+  }
+  return separator != 0;
+}
+
+// The lines of a result table as numbers; every line must be laid out as "%f\t...\n" (a
+// table) or "%f\n" (a column).
 inline Rows parseTable(const std::string& text, bool column = false) {
-  static const std::regex tableLine(R"((-?[0-9]+\.[0-9]{6}\t)*)");
-  static const std::regex columnLine(R"(-?[0-9]+\.[0-9]{6})");
   Rows rows;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -28,13 +46,17 @@ inline Rows parseTable(const std::string& text, bool column = false) {
       break;
     }
     const std::string line = text.substr(start, end - start);
-    if (!std::regex_match(line, column ? columnLine : tableLine))
+    if (!laidOut(line, column ? 0 : '\t'))
       ADD_FAILURE() << "line " << rows.size() + 1 << " is not laid out as \"%f"
                     << (column ? "\\n" : "\\t...\\n") << "\": " << line;
-    std::istringstream fields(line);
     std::vector<double> row;
-    for (double v; fields >> v;) row.push_back(v);
-    rows.push_back(row);
+    const char* p = line.c_str();
+    for (char* next = nullptr;; p = next) {
+      const double v = std::strtod(p, &next);
+      if (next == p) break;
+      row.push_back(v);
+    }
+    rows.push_back(std::move(row));
     start = end + 1;
   }
   return rows;
