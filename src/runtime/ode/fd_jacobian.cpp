@@ -5,6 +5,14 @@
 
 namespace rt::ode {
 
+namespace {
+bool allFinite(const Vec& v) {
+  for (double x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+}  // namespace
+
 void fdJacobian(Problem& problem, double t, const Vec& y, const Vec& fy, const Vec& typical,
                 DenseMatrix& J) {
   const std::size_t n = y.size();
@@ -24,6 +32,12 @@ void fdJacobian(Problem& problem, double t, const Vec& y, const Vec& fy, const V
     }
     yp[j] = y[j] + applied;
     problem.evalForJacobian(t, yp, fp);
+    if (!allFinite(fp)) {
+      // The state may sit at the edge of where f is defined: difference from the other side.
+      applied = (y[j] - applied) - y[j];
+      yp[j] = y[j] + applied;
+      problem.evalForJacobian(t, yp, fp);
+    }
     for (std::size_t i = 0; i < n; ++i) J(i, j) = (fp[i] - fy[i]) / applied;
     yp[j] = y[j];
   }

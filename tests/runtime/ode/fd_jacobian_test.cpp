@@ -1,0 +1,71 @@
+// The finite-difference Jacobian: close to the analytic one over states of very different
+// sizes, counted as Jacobian work, and usable at the edge of where the derivative is defined.
+#include "runtime/ode/fd_jacobian.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace rt::ode {
+namespace {
+
+// f(y) = (y0 y1, sin y1 + y2^2, exp(-y0) + 1e-8 y2), with its analytic Jacobian.
+void rhs(double, const Vec& y, Vec& f) {
+  f[0] = y[0] * y[1];
+  f[1] = std::sin(y[1]) + y[2] * y[2];
+  f[2] = std::exp(-y[0]) + 1e-8 * y[2];
+}
+
+DenseMatrix analytic(const Vec& y) {
+  DenseMatrix J(3, 3);
+  J(0, 0) = y[1];
+  J(0, 1) = y[0];
+  J(1, 1) = std::cos(y[1]);
+  J(1, 2) = 2 * y[2];
+  J(2, 0) = -std::exp(-y[0]);
+  J(2, 2) = 1e-8;
+  return J;
+}
+
+TEST(FdJacobian, AgreesWithTheAnalyticJacobianAndCountsItsWork) {
+  for (const Vec& y : {Vec{0.5, -1.2, 3.0}, Vec{1e-9, 0.0, 2e5}, Vec{-40.0, 1e3, -1e-3}}) {
+    Problem problem(rhs, 3);
+    Vec fy;
+    problem.eval(0.0, y, fy);
+    DenseMatrix J;
+    fdJacobian(problem, 0.0, y, fy, Vec(3, 1e-3), J);
+    const DenseMatrix A = analytic(y);
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) {
+        // Forward differences with increments tied to the state: errors of order sqrt(eps)
+        // relative to the row's scale, a little more where curvature or rounding weigh in.
+        double rowScale = 0;
+        for (std::size_t m = 0; m < 3; ++m)
+          rowScale = std::max(rowScale, std::abs(A(i, m)) * std::max(std::abs(y[m]), 1e-3));
+        EXPECT_NEAR(J(i, j) * std::max(std::abs(y[j]), 1e-3),
+                    A(i, j) * std::max(std::abs(y[j]), 1e-3), 1e-4 * rowScale + 1e-12)
+            << "J(" << i << ", " << j << ") at y = (" << y[0] << ", " << y[1] << ", " << y[2]
+            << ")";
+      }
+    EXPECT_EQ(problem.stats.jacobianEvals, 1);
+    EXPECT_EQ(problem.stats.jacobianRhsEvals, 3);
+    EXPECT_EQ(problem.stats.rhsEvals, 4);
+  }
+}
+
+// log(1 - y) just below its pole: the forward increment leaves the domain.
+TEST(FdJacobian, DifferencesFromTheOtherSideWhereTheIncrementLeavesTheDomain) {
+  auto f = [](double, const Vec& y, Vec& dydt) { dydt[0] = std::log(1.0 - y[0]); };
+  const Vec y = {1.0 - 1e-9};
+  Problem problem(f, 1);
+  Vec fy;
+  problem.eval(0.0, y, fy);
+  DenseMatrix J;
+  fdJacobian(problem, 0.0, y, fy, Vec(1, 1.0), J);
+  ASSERT_TRUE(std::isfinite(J(0, 0)));
+  EXPECT_LT(J(0, 0), -1e7);  // d/dy log(1 - y) = -1 / (1 - y) = -1e9; a one-sided secant
+  EXPECT_EQ(problem.stats.jacobianRhsEvals, 2);
+}
+
+}  // namespace
+}  // namespace rt::ode
