@@ -51,6 +51,23 @@ TEST(FixedFormat, MatchesPrintfOnRandomValues) {
   }
 }
 
+// Halves of the sixth decimal: exact ones (odd multiples of 2^-7) round to even; the doubles
+// nearest to decimal halves (and their neighbours) lie just beside the half and round away
+// from it, although their product by 1e6 may round onto it.
+TEST(FixedFormat, RoundsHalvesLikePrintf) {
+  std::mt19937_64 gen(5);
+  for (int k = -20000; k <= 20000; ++k) {
+    const double exact = std::ldexp(static_cast<double>(k), -7) + static_cast<double>(gen() % 5000);
+    const double decimal = static_cast<double>(gen() % 4000000) +
+                           (static_cast<double>(gen() % 1000000) + 0.5) * 1e-6;
+    for (const double h : {exact, decimal, -decimal})
+      for (const double v : {h, std::nextafter(h, 1e300), std::nextafter(h, -1e300)})
+        ASSERT_EQ(fixed6(v), printfF(v)) << "value " << v;
+  }
+  for (const double v : {3999999999.9999995, 4e9, std::nextafter(4e9, 0.0), 4294967296.5})
+    EXPECT_EQ(fixed6(v), printfF(v)) << "value " << v;
+}
+
 TEST(FixedFormat, SpellsNonFiniteValues) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(fixed6(nan), "NaN");

@@ -1,0 +1,77 @@
+// Writing the result files of a large job: 20000 rows of 21 output quantities and two light
+// columns, against the same bytes formatted with snprintf("%f").
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "job/run_context.h"
+#include "output/result_files.h"
+
+namespace {
+
+constexpr std::size_t kRows = 20000, kCols = 21;
+
+vemtor::RunContext bigJob() {
+  vemtor::RunContext ctx;
+  std::mt19937_64 gen(1);
+  std::uniform_real_distribution<double> value(0, 5);
+  ctx.RESULTS = vemtor::Matrix(kRows, kCols);
+  ctx.TIME_POINTS = vemtor::Matrix(kRows, 1);
+  ctx.HAS_LD = 2;
+  ctx.LD_CYCLE = vemtor::Matrix(kRows, 2);
+  std::vector<double> row(kCols);
+  for (std::size_t r = 1; r <= kRows; ++r) {
+    for (double& v : row) v = value(gen);
+    ctx.RESULTS.setRow(r, row);
+    ctx.TIME_POINTS.set(r, 1, 0.012 * static_cast<double>(r));
+    ctx.LD_CYCLE.setRow(r, {1, 0});
+  }
+  return ctx;
+}
+
+// Runs in a scratch directory of its own.
+struct ScratchDir {
+  ScratchDir() : previous(std::filesystem::current_path()) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vemtor-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    dir = tmpl;
+    std::filesystem::current_path(dir);
+  }
+  ~ScratchDir() {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path previous, dir;
+};
+
+void BM_WriteResultFiles(benchmark::State& state) {
+  const vemtor::RunContext ctx = bigJob();
+  ScratchDir scratch;
+  for (auto _ : state) vemtor::writeResultFiles(ctx);
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(kRows * (kCols + 3)));
+}
+BENCHMARK(BM_WriteResultFiles)->Unit(benchmark::kMillisecond);
+
+// The same numbers through fprintf, for comparison.
+void BM_FprintfBaseline(benchmark::State& state) {
+  const vemtor::RunContext ctx = bigJob();
+  ScratchDir scratch;
+  for (auto _ : state) {
+    std::FILE* f = std::fopen("Data.txt", "w");
+    for (std::size_t r = 1; r <= kRows; ++r) {
+      for (std::size_t c = 1; c <= kCols; ++c) std::fprintf(f, "%f\t", ctx.RESULTS.at(r, c));
+      std::fputs("\n", f);
+    }
+    std::fclose(f);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(kRows * kCols));
+}
+BENCHMARK(BM_FprintfBaseline)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
