@@ -73,9 +73,6 @@ NewtonOutcome SimplifiedNewton::solve(double t, const Vec& psi, const Vec& weigh
       if (theta >= kDivergentRate) return NewtonOutcome::NotConverged;
       const double eta = theta / (1.0 - theta);
       if (eta * norm <= kKappa) return converged(k);
-      // Too slow to reach the goal within the iterations left.
-      if (std::pow(theta, kMaxIterations - 1 - k) * eta * norm > kKappa)
-        return NewtonOutcome::NotConverged;
     }
     previous = norm;
   }

@@ -1,7 +1,9 @@
 // "ode23t": the trapezoidal rule, without numerical damping, for moderately stiff problems.
-// The implicit equation is solved by simplified Newton with Jacobian reuse; the derivative
-// carried from step to step is the one the rule implies, z = 2 (y_new - y) / h - z_old, not a
-// fresh evaluation. The local error h^3 y''' / 12 is estimated from the difference between the
+// The implicit equation is solved by simplified Newton with Jacobian reuse, started from the
+// continuous solution extrapolated (the predictor below, built on derivatives, would start it
+// far off on stiff components and bias the converged result). The derivative carried from
+// step to step is the one the rule implies, z = 2 (y_new - y) / h - z_old, not a fresh
+// evaluation. The local error h^3 y''' / 12 is estimated from the difference between the
 // solution and a predictor that extrapolates the derivative linearly from the last step (on
 // the first step, from y'' = J f + df/dt at the start). The continuous solution interpolates
 // the step values: the implied derivatives carry the undamped oscillation of stiff components.
@@ -60,7 +62,12 @@ class Trapezoidal final : public OneStepMethod {
     }
     auto stages = [&]() -> NewtonOutcome {
       if (!newton_.prepare(c)) return NewtonOutcome::NotConverged;
-      yTrial_ = yPred_;
+      // The iteration starts from the continuous solution extrapolated, which, built on step
+      // values, is smoother than the predictor on stiff components.
+      if (hLast_ != 0.0)
+        dense_.evaluate(tNew, yTrial_);
+      else
+        yTrial_ = yPred_;
       return newton_.solve(tNew, psi_, weight_, yTrial_);
     };
     const NewtonOutcome out = newton_.solveStages(t_, y_, stages);

@@ -2,11 +2,9 @@
 // values: Robertson's chemical kinetics (at t = 40, and at t = 1e11 where the fast reaction has
 // long died out) and Van der Pol's oscillator with mu = 1000.
 //
-// The trapezoidal rule does not damp stiff components, and two cases show where that makes
-// "ode23t" unsuitable; they are left out: Robertson's problem over long times (the undamped
-// stiff error keeps the steps short: ten million of them before t = 1.7e10), and Van der
-// Pol's at RelTol 1e-3 (the solution lags behind the slow manifold and the second jump comes
-// 0.34 too late, at s = 1.95).
+// The trapezoidal rule does not damp stiff components, which makes "ode23t" unsuitable for
+// Robertson's problem over long times: the undamped stiff error keeps the steps short (a few
+// thousand time units, so millions of steps before t = 1e10), and that case is left out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,7 +84,7 @@ std::vector<Case> cases() {
     for (double tol : {1e-3, 1e-4, 1e-5, 1e-6}) {
       v.push_back({m, kRobertson40, tol});
       if (m != "ode23t") v.push_back({m, kRobertson1e11, tol});
-      if (m != "ode23t" || tol < 1e-3) v.push_back({m, kVanDerPol, tol});
+      v.push_back({m, kVanDerPol, tol});
     }
   return v;
 }
