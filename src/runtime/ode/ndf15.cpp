@@ -256,11 +256,15 @@ StepStatus Ndf15::step() {
     // Order and size of the next step, from the error estimates of orders k - 1, k and k + 1.
     hNext_ = habs;
     if (fails == 0) {
-      double r = stepRatio(err, k + 1, 1.2);
+      // Growth beyond the cap (or beyond MaxStep) cannot be taken, so it does not count in the
+      // comparison: among orders that all reach the cap, the current one stays, and a higher
+      // one takes over when it is more accurate.
+      const double cap = std::max(1.0, std::min(kMaxGrowth, control_.hMax / habs));
+      double r = std::min(stepRatio(err, k + 1, 1.2), cap);
       int kNew = k;
       if (k > 1 && !pinOrder_) {
         const double errKm1 = kOrder.error[k - 1] * errorNorm(dif_[k], y_, y_, relTol, absTol);
-        const double rKm1 = stepRatio(errKm1, k, 1.3);
+        const double rKm1 = std::min(stepRatio(errKm1, k, 1.3), cap);
         if (rKm1 > r) {
           r = rKm1;
           kNew = k - 1;
@@ -269,8 +273,8 @@ StepStatus Ndf15::step() {
       if (k < maxOrder_ && sameSteps_ >= k + 1) {
         const double errKp1 =
             kOrder.error[k + 1] * errorNorm(dif_[k + 2], y_, y_, relTol, absTol);
-        const double rKp1 = stepRatio(errKp1, k + 2, 1.4);
-        if (rKp1 > r || pinOrder_) {
+        const double rKp1 = std::min(stepRatio(errKp1, k + 2, 1.4), cap);
+        if (rKp1 > r || (rKp1 == r && kNew == k && errKp1 < err) || pinOrder_) {
           r = pinOrder_ ? std::min(r, rKp1) : rKp1;
           kNew = k + 1;
         }

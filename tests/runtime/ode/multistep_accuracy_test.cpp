@@ -131,6 +131,35 @@ TEST_P(PinnedNdfOrder, ErrorFallsWithTheStepCountAtItsOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, PinnedNdfOrder, ::testing::Values(1, 2, 3, 4, 5));
 
+// When MaxStep holds the step far below what the tolerance allows, the orders climb anyway:
+// at the same cost per step a higher order is more accurate.
+TEST(MultistepOrder, ClimbsWhenMaxStepBindsTheStep) {
+  auto f = [](double, const Vec& y, Vec& dydt) { dydt[0] = -y[0]; };
+  for (const std::string method : {"ode113", "ode15s"}) {
+    Options o;
+    o.MaxStep = 1e-3;  // RelTol 1e-3 and AbsTol 1e-6 by default
+    const Result r = integrate(method, f, 0.0, 1.0, {1.0}, o);
+    EXPECT_LT(std::abs(r.y.back()[0] - std::exp(-1.0)), 1e-6) << method;
+  }
+  Problem problem([](double, const Vec& y, Vec& dydt) { dydt[0] = -y[0]; }, 1);
+  StepControl control;
+  control.tEnd = 1.0;
+  control.direction = 1;
+  control.hMax = 1e-3;
+  control.relTol = 1e-3;
+  control.absTol = 1e-6;
+  Vec f0;
+  problem.eval(0.0, {1.0}, f0);
+  Ndf15 ndf;
+  ndf.start(problem, control, {1.0}, f0);
+  long atTop = 0;
+  while (ndf.t() != control.tEnd) {
+    ASSERT_EQ(ndf.step(), StepStatus::Ok);
+    atTop += ndf.lastOrder() == Ndf15::kMaxOrder;
+  }
+  EXPECT_GT(atTop, 900);
+}
+
 class MultistepInterpolation : public ::testing::TestWithParam<std::string> {};
 
 // Inside every step the continuous solution stays as close to the solution through the step's
