@@ -30,7 +30,8 @@ std::vector<double> referenceAt(const std::string& example, double t) {
   return {};
 }
 
-class ExampleMethods : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+class ExampleMethods : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
+
 
 TEST_P(ExampleMethods, RunsTheExampleToTheTrueFinalState) {
   const auto [example, method] = GetParam();
@@ -59,11 +60,13 @@ TEST_P(ExampleMethods, RunsTheExampleToTheTrueFinalState) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllMethods, ExampleMethods,
-    ::testing::Combine(::testing::Values("entrained", "stiff"),
-                       ::testing::Values("ode45", "ode23", "ode113", "ode15s", "ode23s", "ode23t",
-                                         "ode23tb")),
+    ::testing::Combine(::testing::Values(std::string("entrained"), std::string("stiff")),
+                       ::testing::Values(std::string("ode45"), std::string("ode23"),
+                                         std::string("ode113"), std::string("ode15s"),
+                                         std::string("ode23s"), std::string("ode23t"),
+                                         std::string("ode23tb"))),
     [](const auto& info) {
-      return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+      return std::get<0>(info.param) + "_" + std::get<1>(info.param);
     });
 
 }  // namespace
