@@ -32,7 +32,6 @@ std::vector<double> referenceAt(const std::string& example, double t) {
 
 class ExampleMethods : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
-
 TEST_P(ExampleMethods, RunsTheExampleToTheTrueFinalState) {
   const auto [example, method] = GetParam();
   const double relTol = 1e-6, absTol = 1e-8;
