@@ -56,6 +56,7 @@ SegmentResult integrateSegment(RunContext& ctx, const std::string& method,
   opts.MaxStep = options.MaxStep;
   opts.RelTol = options.RelTol;
   opts.AbsTol = options.AbsTol;
+  opts.keepStates = false;  // the recorder keeps the rows; the driver needs the last state only
   const rt::ode::Rhs rhs = [&ctx](double t, const rt::ode::Vec& y, rt::ode::Vec& dydt) {
     equations(ctx, t, y, dydt);
   };

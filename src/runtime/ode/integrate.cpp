@@ -111,19 +111,25 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   if (options.OutputFcn) options.OutputFcn(t0, y0, "init");
 
   Vec scratch(n);
+  double lastStep = 0;  // length of the step whose points are being emitted
   // Every output call sees the model evaluated at exactly its point.
   auto emit = [&](double t, const Vec& y) {
     if (result.t.size() >= options.maxOutputPoints)
       fail(method, "at t = " + num(t) + " the integration has reached " +
                        std::to_string(options.maxOutputPoints) +
-                       " output points, the most it records: raise MaxStep or RelTol, or lower "
-                       "Refine.");
+                       " output points, the most it records (the last step was " +
+                       num(lastStep) +
+                       " long; a step far below MaxStep means the solution changes abruptly or "
+                       "is near a singularity there): raise MaxStep or RelTol, or lower Refine.");
     if (options.OutputFcn) {
       if (!problem.lastEvalAt(t, y)) problem.eval(t, y, scratch);
       options.OutputFcn(t, y, "");
     }
     result.t.push_back(t);
-    result.y.push_back(y);
+    if (options.keepStates)
+      result.y.push_back(y);
+    else
+      result.y.back() = y;
   };
 
   stepper->start(problem, control, y0, f0);
@@ -142,6 +148,7 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
     if (options.onStep) options.onStep(*stepper);
     const double ta = stepper->tPrev();
     const double tb = stepper->t();
+    lastStep = std::abs(tb - ta);
     for (int k = 1; k < refine; ++k) {
       const double tq = ta + (tb - ta) * (static_cast<double>(k) / refine);
       stepper->interpolate(tq, yq);

@@ -27,13 +27,16 @@ struct Options {
   // Most output points of one integration, the start included: a run that asks for more
   // (tiny MaxStep, huge Refine) fails instead of exhausting memory.
   std::size_t maxOutputPoints = 2'000'000;
+  // False: Result::y keeps only the last state (callers that record through OutputFcn need
+  // no second copy of every state).
+  bool keepStates = true;
   // Called after every accepted step (tests and tools use it to reach the interpolant).
   std::function<void(const Stepper&)> onStep;
 };
 
 struct Result {
   Vec t;                // output times, first t0, last tEnd
-  std::vector<Vec> y;   // one state per output time
+  std::vector<Vec> y;   // one state per output time (only the last one without keepStates)
   Stats stats;
 };
 
