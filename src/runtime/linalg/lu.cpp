@@ -9,6 +9,7 @@ bool LU::factor(const DenseMatrix& A) {
   n_ = A.rows;
   lu_ = A;
   piv_.resize(n_);
+  invDiag_.resize(n_);
   for (std::size_t k = 0; k < n_; ++k) {
     std::size_t p = k;
     double best = std::abs(lu_(k, k));
@@ -24,6 +25,7 @@ bool LU::factor(const DenseMatrix& A) {
     if (p != k)
       for (std::size_t j = 0; j < n_; ++j) std::swap(lu_(k, j), lu_(p, j));
     const double inv = 1.0 / lu_(k, k);
+    invDiag_[k] = inv;
     double* rowk = lu_.row(k);
     for (std::size_t i = k + 1; i < n_; ++i) {
       double* rowi = lu_.row(i);
@@ -48,7 +50,7 @@ void LU::solve(double* b) const {
     const double* rowk = lu_.row(k);
     double s = b[k];
     for (std::size_t j = k + 1; j < n_; ++j) s -= rowk[j] * b[j];
-    b[k] = s / rowk[k];
+    b[k] = s * invDiag_[k];
   }
 }
 

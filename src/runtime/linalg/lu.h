@@ -21,6 +21,7 @@ class LU {
   std::size_t n_ = 0;
   DenseMatrix lu_;
   std::vector<std::size_t> piv_;
+  std::vector<double> invDiag_;  // reciprocal pivots: back substitution multiplies
 };
 
 }  // namespace rt
