@@ -13,10 +13,7 @@
 namespace rt::ode {
 namespace {
 
-using testing::kKnownStart;
-using testing::knownRhs;
-using testing::knownSolution;
-using testing::maxAbsDiff;
+using namespace rt::ode::testing;
 
 constexpr double kSpan = 2.0;
 
@@ -53,8 +50,8 @@ Errors fixedStepErrors(const std::string& method, double h) {
   for (std::size_t i = 0; i < r.t.size(); ++i)
     if (i % 3 != 0)
       e.refineGlobal = std::max(e.refineGlobal,
-                                maxAbsDiff(r.y[i], knownSolution(0.0, kKnownStart, r.t[i])));
-  e.global = maxAbsDiff(r.y.back(), knownSolution(0.0, kKnownStart, kSpan));
+                                maxAbsDiff(r.y[i], knownFromStart(r.t[i])));
+  e.global = maxAbsDiff(r.y.back(), knownFromStart(kSpan));
   return e;
 }
 
@@ -66,8 +63,6 @@ struct OrderCase {
 };
 
 class ExplicitOrder : public ::testing::TestWithParam<OrderCase> {};
-
-double slope(double coarse, double fine) { return std::log2(coarse / fine); }
 
 TEST_P(ExplicitOrder, ErrorsShrinkWithTheMethodsOrders) {
   const OrderCase& c = GetParam();
@@ -104,7 +99,7 @@ TEST_P(ToleranceProportionality, GlobalErrorFollowsTheTolerance) {
     const Result r = integrate(GetParam(), knownRhs, 0.0, 10.0, kKnownStart, o);
     double e = 0;
     for (std::size_t i = 0; i < r.t.size(); ++i)
-      e = std::max(e, maxAbsDiff(r.y[i], knownSolution(0.0, kKnownStart, r.t[i])));
+      e = std::max(e, maxAbsDiff(r.y[i], knownFromStart(r.t[i])));
     errs.push_back(e);
     EXPECT_LT(e, 20 * tol) << "tolerance " << tol;
     EXPECT_GT(e, 0.1 * tol) << "tolerance " << tol;

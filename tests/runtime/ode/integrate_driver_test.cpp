@@ -1,5 +1,6 @@
-// The integration driver with the explicit methods: output-function protocol, Refine points,
-// time spans in both directions, option checks and the handling of non-finite derivatives.
+// The integration driver with each of the seven methods: output-function protocol, Refine
+// points, time spans in both directions, option checks and the handling of non-finite
+// derivatives.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,28 +11,25 @@
 #include <vector>
 
 #include "runtime/ode/integrate.h"
+#include "runtime/ode/failing_problems.h"
 #include "runtime/ode/known_solution.h"
 
 namespace rt::ode {
 namespace {
 
-using testing::kKnownStart;
-using testing::knownRhs;
-using testing::knownSolution;
-using testing::maxAbsDiff;
+using namespace rt::ode::testing;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-// The message of the error that integrate throws, or "" when it succeeds.
-std::string failureOf(const std::string& method, const Rhs& f, double t0, double tEnd,
-                      const Vec& y0, const Options& o) {
-  try {
-    integrate(method, f, t0, tEnd, y0, o);
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
+const std::vector<std::string> kMethods = {"ode45",  "ode23",  "ode113", "ode15s",
+                                           "ode23s", "ode23t", "ode23tb"};
+
+// How close to the solution the output points of a run at RelTol 1e-5, AbsTol 1e-8 stay: the
+// second-order one-step methods advance with solutions whose global error goes like
+// tol^(2/3), and on the backward span, where the solution grows, they reach 1.3e-3.
+double pointAccuracy(const std::string& method) {
+  return method == "ode23s" || method == "ode23t" || method == "ode23tb" ? 3e-3 : 1e-3;
 }
 
 struct ProtocolCase {
@@ -92,33 +90,59 @@ TEST_P(OutputProtocol, InitOnceThenOneCallPerPointSeenByTheLatestEvaluation) {
     EXPECT_GT(dir * (r.t[i] - r.t[i - 1]), 0);
     EXPECT_LE(std::abs(tb - ta), 0.3 * (1 + 1e-12));
     EXPECT_DOUBLE_EQ(r.t[i], k == c.refine ? tb : ta + (tb - ta) * k / c.refine);
-    EXPECT_LT(maxAbsDiff(r.y[i], knownSolution(c.t0, y0, r.t[i])), 1e-3);
+    EXPECT_LT(maxAbsDiff(r.y[i], knownSolution(c.t0, y0, r.t[i])), pointAccuracy(c.method));
   }
 }
 
+// Each method with Refine 1 to 4 forward, with Refine 4 and 2 backward, and with a last step
+// that MaxStep does not fill.
+std::vector<ProtocolCase> protocolCases() {
+  std::vector<ProtocolCase> v;
+  for (const std::string& m : kMethods)
+    for (const ProtocolCase& c : {ProtocolCase{m, 1, 0, 2}, ProtocolCase{m, 3, 0, 2},
+                                  ProtocolCase{m, 4, 0, 2}, ProtocolCase{m, 4, 2, -0.5},
+                                  ProtocolCase{m, 2, 2, -0.5}, ProtocolCase{m, 1, 0, 0.95}})
+      v.push_back(c);
+  return v;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Methods, OutputProtocol,
-    ::testing::Values(ProtocolCase{"ode45", 1, 0, 2}, ProtocolCase{"ode45", 4, 0, 2},
-                      ProtocolCase{"ode23", 1, 0, 2}, ProtocolCase{"ode23", 3, 0, 2},
-                      ProtocolCase{"ode45", 4, 2, -0.5}, ProtocolCase{"ode23", 2, 2, -0.5},
-                      ProtocolCase{"ode45", 1, 0, 0.95}),
-    [](const auto& info) {
+    Methods, OutputProtocol, ::testing::ValuesIn(protocolCases()), [](const auto& info) {
       const ProtocolCase& c = info.param;
       return c.method + "_refine" + std::to_string(c.refine) + (c.tEnd < c.t0 ? "_backward" : "") +
              (c.tEnd == 0.95 ? "_partialLastStep" : "");
     });
 
-TEST(Integrate, BackwardSpanMeetsTheTolerance) {
-  for (const std::string method : {"ode45", "ode23"}) {
-    Options o;
-    o.RelTol = 1e-8;
-    o.AbsTol = 1e-10;
-    const Vec y2 = knownSolution(0.0, kKnownStart, 2.0);
-    const Result r = integrate(method, knownRhs, 2.0, -0.5, y2, o);
-    EXPECT_EQ(r.t.back(), -0.5) << method;
-    EXPECT_LT(maxAbsDiff(r.y.back(), knownSolution(2.0, y2, -0.5)), 1e-7) << method;
-  }
+struct BackwardCase {
+  std::string method;
+  double relTol, absTol;
+  double allowed;  // error at the end
+};
+
+class BackwardSpan : public ::testing::TestWithParam<BackwardCase> {};
+
+TEST_P(BackwardSpan, MeetsTheTolerance) {
+  const BackwardCase& c = GetParam();
+  Options o;
+  o.RelTol = c.relTol;
+  o.AbsTol = c.absTol;
+  const Vec y2 = knownSolution(0.0, kKnownStart, 2.0);
+  const Result r = integrate(c.method, knownRhs, 2.0, -0.5, y2, o);
+  EXPECT_EQ(r.t.back(), -0.5);
+  EXPECT_LT(maxAbsDiff(r.y.back(), knownSolution(2.0, y2, -0.5)), c.allowed);
 }
+
+// The second-order methods at looser tolerances: their forward runs over the same length end
+// within 2e-4.
+INSTANTIATE_TEST_SUITE_P(Methods, BackwardSpan,
+                         ::testing::Values(BackwardCase{"ode45", 1e-8, 1e-10, 1e-7},
+                                           BackwardCase{"ode23", 1e-8, 1e-10, 1e-7},
+                                           BackwardCase{"ode113", 1e-8, 1e-10, 1e-5},
+                                           BackwardCase{"ode15s", 1e-8, 1e-10, 1e-5},
+                                           BackwardCase{"ode23s", 1e-6, 1e-8, 5e-4},
+                                           BackwardCase{"ode23t", 1e-6, 1e-8, 5e-4},
+                                           BackwardCase{"ode23tb", 1e-6, 1e-8, 5e-4}),
+                         [](const auto& info) { return info.param.method; });
 
 struct OptionCase {
   std::string name;
@@ -134,7 +158,7 @@ TEST_P(OptionFailure, IsAnErrorNamingMethodAndReason) {
   const OptionCase& c = GetParam();
   Options o;
   c.set(o);
-  for (const std::string method : {"ode45", "ode23"}) {
+  for (const std::string& method : kMethods) {
     int outputCalls = 0;
     o.OutputFcn = [&](double, const Vec&, const std::string&) { return ++outputCalls, 0; };
     const std::string msg = failureOf(method, knownRhs, c.t0, c.tEnd, c.y0, o);
@@ -187,80 +211,106 @@ INSTANTIATE_TEST_SUITE_P(
                    {"derivative at the start time 0", "derivative 2 is -inf"}}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Integrate, TooManyOutputPointsIsAnError) {
+class EachMethod : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EachMethod, TooManyOutputPointsIsAnError) {
+  const std::string& method = GetParam();
   Options o;
   o.Refine = 10;
-  const std::size_t needed = integrate("ode45", knownRhs, 0, 1, kY, o).t.size();
+  const std::size_t needed = integrate(method, knownRhs, 0, 1, kY, o).t.size();
   o.maxOutputPoints = needed;
-  EXPECT_EQ(integrate("ode45", knownRhs, 0, 1, kY, o).t.size(), needed);
+  EXPECT_EQ(integrate(method, knownRhs, 0, 1, kY, o).t.size(), needed);
 
   o.maxOutputPoints = needed - 1;
   int calls = 0;
   o.OutputFcn = [&](double, const Vec&, const std::string&) { return ++calls, 0; };
-  const std::string msg = failureOf("ode45", knownRhs, 0, 1, kY, o);
-  EXPECT_EQ(msg.rfind("ode45: at t = 1 ", 0), 0u) << msg;
+  const std::string msg = failureOf(method, knownRhs, 0, 1, kY, o);
+  EXPECT_EQ(msg.rfind(method + ": at t = 1 ", 0), 0u) << msg;
   EXPECT_NE(msg.find(std::to_string(needed - 1) + " output points"), std::string::npos) << msg;
   EXPECT_EQ(calls, static_cast<int>(needed - 1));  // "init" and the points up to the cap
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, EachMethod, ::testing::ValuesIn(kMethods),
+                         [](const auto& info) { return info.param; });
 
 TEST(Integrate, UnknownMethodIsAnError) {
   EXPECT_EQ(failureOf("ode99", knownRhs, 0, 1, kY, {}), "ode99: no such integration method.");
 }
 
+// What each method's failing runs are expected to show.
+struct FailureCase {
+  std::string method;
+  double nanTimeMiss;     // how far below t = 1 a run may end where the derivative turns NaN
+  double blowUpTimeMiss;  // how far from t = 1 a run may end on the blow-up there
+};
+
+std::vector<FailureCase> failureCases() {
+  // The time derivative that "ode23s" forms by a difference looks a little past the step's
+  // start; the multistep methods' global error lets the blow-up come a little early.
+  return {{"ode45", 1e-12, 0.01},  {"ode23", 1e-12, 0.01},  {"ode113", 1e-12, 0.02},
+          {"ode15s", 1e-12, 0.02}, {"ode23s", 1e-6, 0.01},  {"ode23t", 1e-12, 0.01},
+          {"ode23tb", 1e-12, 0.01}};
+}
+
+class Failure : public ::testing::TestWithParam<FailureCase> {};
+
 // The derivative turns NaN past t = 1: no step may cross, and the run ends with a message
 // that says so at the time reached.
-TEST(Integrate, NonFiniteDerivativeIsRejectedAndReported) {
-  auto f = [](double t, const Vec& y, Vec& dydt) {
-    dydt[0] = t > 1 ? kNaN : -y[0];
+TEST_P(Failure, NonFiniteDerivativeIsRejectedAndReported) {
+  const std::string& method = GetParam().method;
+  Options o;
+  o.MaxStep = 0.5;
+  double lastOutput = 0;
+  o.OutputFcn = [&](double t, const Vec& y, const std::string&) {
+    EXPECT_TRUE(std::isfinite(y[0])) << "at t = " << t;
+    lastOutput = t;
+    return 0;
   };
-  for (const std::string method : {"ode45", "ode23"}) {
-    Options o;
-    o.MaxStep = 0.5;
-    double lastOutput = 0;
-    o.OutputFcn = [&](double t, const Vec& y, const std::string&) {
-      EXPECT_TRUE(std::isfinite(y[0])) << method << " at t = " << t;
-      lastOutput = t;
-      return 0;
-    };
-    const std::string msg = failureOf(method, f, 0, 3, {1.0}, o);
-    EXPECT_EQ(msg.rfind(method + ": at t = ", 0), 0u) << msg;
-    EXPECT_NE(msg.find("the derivative was not finite"), std::string::npos) << msg;
-    const double reached = std::stod(msg.substr(msg.find("t = ") + 4));
-    EXPECT_NEAR(reached, 1.0, 1e-12) << msg;
-    EXPECT_LE(lastOutput, 1.0);
-  }
+  const std::string msg = failureOf(method, nanPastOne, 0, 3, {1.0}, o);
+  EXPECT_EQ(msg.rfind(method + ": at t = ", 0), 0u) << msg;
+  EXPECT_NE(msg.find("the derivative was not finite"), std::string::npos) << msg;
+  EXPECT_NEAR(timeIn(msg), 1.0, GetParam().nanTimeMiss) << msg;
+  EXPECT_LE(lastOutput, 1.0);
 }
 
 // NaN only where a too long trial step strays from the solution: those trials are rejected
-// and the run succeeds with steps short enough to stay near it.
-TEST(Integrate, TrialStepsWithNonFiniteDerivativesAreRetriedShorter) {
+// and the run succeeds with steps short enough to stay near it. ("ode23s" is left out: its
+// trial steps on this problem stay that near, and none is rejected.)
+class RetriedShorter : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RetriedShorter, TrialStepsWithNonFiniteDerivativesAreRetriedShorter) {
   auto f = [](double t, const Vec& y, Vec& dydt) {
     dydt[0] = std::abs(y[0] - std::exp(-t)) > 0.05 ? kNaN : -y[0];
   };
-  for (const std::string method : {"ode45", "ode23"}) {
-    Options o;
-    o.RelTol = 0.5;
-    o.AbsTol = 0.5;
-    o.MaxStep = 8;
-    const Result r = integrate(method, f, 0, 8, {1.0}, o);
-    EXPECT_GT(r.stats.failedSteps, 0) << method;
-    for (std::size_t i = 0; i < r.t.size(); ++i)
-      EXPECT_LE(std::abs(r.y[i][0] - std::exp(-r.t[i])), 0.05) << method << " t = " << r.t[i];
-  }
+  Options o;
+  o.RelTol = 0.5;
+  o.AbsTol = 0.5;
+  o.MaxStep = 8;
+  const Result r = integrate(GetParam(), f, 0, 8, {1.0}, o);
+  EXPECT_GT(r.stats.failedSteps, 0);
+  for (std::size_t i = 0; i < r.t.size(); ++i)
+    EXPECT_LE(std::abs(r.y[i][0] - std::exp(-r.t[i])), 0.05) << "t = " << r.t[i];
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, RetriedShorter,
+                         ::testing::Values("ode45", "ode23", "ode113", "ode15s", "ode23t",
+                                           "ode23tb"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // y' = y^2 from y(0) = 1 blows up at t = 1: the steps shrink to the floor of the time grid
 // (where the numerical solution, with its global error, blows up).
-TEST(Integrate, StepBelowTheTimeGridIsAnError) {
-  auto f = [](double, const Vec& y, Vec& dydt) { dydt[0] = y[0] * y[0]; };
-  for (const std::string method : {"ode45", "ode23"}) {
-    const std::string msg = failureOf(method, f, 0, 2, {1.0}, {});
-    EXPECT_EQ(msg.rfind(method + ": at t = ", 0), 0u) << msg;
-    EXPECT_NEAR(std::stod(msg.substr(msg.find("t = ") + 4)), 1.0, 0.01) << msg;
-    EXPECT_NE(msg.find("smallest step"), std::string::npos) << msg;
-    EXPECT_NE(msg.find("tolerances cannot be met"), std::string::npos) << msg;
-  }
+
+TEST_P(Failure, StepBelowTheTimeGridIsAnError) {
+  const std::string& method = GetParam().method;
+  const std::string msg = failureOf(method, blowsUpAtOne, 0, 2, {1.0}, {});
+  EXPECT_EQ(msg.rfind(method + ": at t = ", 0), 0u) << msg;
+  EXPECT_NEAR(timeIn(msg), 1.0, GetParam().blowUpTimeMiss) << msg;
+  EXPECT_NE(msg.find("smallest step"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("tolerances cannot be met"), std::string::npos) << msg;
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, Failure, ::testing::ValuesIn(failureCases()),
+                         [](const auto& info) { return info.param.method; });
 
 }  // namespace
 }  // namespace rt::ode

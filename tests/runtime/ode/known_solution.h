@@ -1,6 +1,7 @@
 #pragma once
 // A small non-linear, non-autonomous test system whose solution through any point is known,
 // so that both global errors and the local errors of single steps can be measured.
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/ode/problem.h"
@@ -24,10 +25,16 @@ inline Vec knownSolution(double tp, const Vec& yp, double t) {
 
 inline const Vec kKnownStart = {1.0, 1.0, 0.0, 1.0};
 
+// The solution through (0, kKnownStart), at t.
+inline Vec knownFromStart(double t) { return knownSolution(0.0, kKnownStart, t); }
+
 inline double maxAbsDiff(const Vec& a, const Vec& b) {
   double m = 0.0;
   for (std::size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(a[i] - b[i]));
   return m;
 }
+
+// The order shown by two errors of which the second is at half the step of the first.
+inline double slope(double coarse, double fine) { return std::log2(coarse / fine); }
 
 }  // namespace rt::ode::testing

@@ -16,12 +16,7 @@
 namespace rt::ode {
 namespace {
 
-using testing::kKnownStart;
-using testing::knownRhs;
-using testing::knownSolution;
-using testing::maxAbsDiff;
-using testing::stiffRhs;
-using testing::stiffSolution;
+using namespace rt::ode::testing;
 
 // A problem with its exact solution.
 struct Exact {
@@ -30,8 +25,6 @@ struct Exact {
   Vec y0;
   Vec (*solution)(double t);
 };
-
-Vec knownFromStart(double t) { return knownSolution(0.0, kKnownStart, t); }
 
 Exact problemNamed(const std::string& name) {
   if (name == "stiff") return {stiffRhs, 10.0, stiffSolution(0.0), stiffSolution};

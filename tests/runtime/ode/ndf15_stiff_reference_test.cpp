@@ -14,13 +14,10 @@
 namespace rt::ode {
 namespace {
 
-using testing::kRobertson1e11;
-using testing::kRobertson40;
-using testing::kVanDerPol;
-using testing::StiffReference;
+using namespace rt::ode::testing;
 
 struct Case {
-  StiffReference problem;
+  ReferenceProblem problem;
   double absTolPerRelTol;
   long maxSteps;  // at RelTol 1e-4 and 1e-6
 };
@@ -37,7 +34,7 @@ class Ndf15StiffReference : public ::testing::TestWithParam<std::size_t> {};
 // method that controls the error of each step is a modest multiple of it.
 TEST_P(Ndf15StiffReference, WithinToleranceInHundredsOfSteps) {
   const Case& c = cases()[GetParam()];
-  const StiffReference& p = c.problem;
+  const ReferenceProblem& p = c.problem;
   for (double relTol : {1e-4, 1e-6, 1e-8, 1e-10}) {
     const double absTol = relTol * c.absTolPerRelTol;
     Options o;
@@ -45,7 +42,7 @@ TEST_P(Ndf15StiffReference, WithinToleranceInHundredsOfSteps) {
     o.AbsTol = absTol;
     o.MaxStep = p.tEnd;
     const Result r = integrate("ode15s", p.f, 0.0, p.tEnd, p.y0, o);
-    const double worst = testing::errorInTolerances(p, r.y.back(), relTol, absTol);
+    const double worst = errorInTolerances(p, r.y.back(), relTol, absTol);
     std::printf("%s RelTol %g: error %.2f x tolerance, %ld steps, %ld rejected, %ld evaluations "
                 "(%ld on %ld Jacobians), %ld LU\n",
                 p.name.c_str(), relTol, worst, r.stats.steps, r.stats.failedSteps,

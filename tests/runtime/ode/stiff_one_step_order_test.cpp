@@ -14,10 +14,7 @@
 namespace rt::ode {
 namespace {
 
-using testing::kKnownStart;
-using testing::knownRhs;
-using testing::knownSolution;
-using testing::maxAbsDiff;
+using namespace rt::ode::testing;
 
 constexpr double kSpan = 2.0;
 
@@ -72,14 +69,12 @@ Errors fixedStepErrors(const Method& m, double h) {
     s->interpolate(tm, yq);
     e.localMid = std::max(e.localMid, maxAbsDiff(yq, knownSolution(t0, yStart, tm)));
     e.denseGlobal =
-        std::max(e.denseGlobal, maxAbsDiff(yq, knownSolution(0.0, kKnownStart, tm)));
+        std::max(e.denseGlobal, maxAbsDiff(yq, knownFromStart(tm)));
   }
-  e.global = maxAbsDiff(s->y(), knownSolution(0.0, kKnownStart, kSpan));
+  e.global = maxAbsDiff(s->y(), knownFromStart(kSpan));
   EXPECT_EQ(problem.stats.steps, steps);
   return e;
 }
-
-double slope(double coarse, double fine) { return std::log2(coarse / fine); }
 
 class StiffOneStepOrder : public ::testing::TestWithParam<Method> {};
 

@@ -26,7 +26,7 @@ inline void vanDerPolScaled(double, const Vec& y, Vec& dydt) {
   dydt[1] = 1e6 * ((1.0 - y[0] * y[0]) * y[1] - y[0]);
 }
 
-struct StiffReference {
+struct ReferenceProblem {
   std::string name;
   Rhs f;
   double tEnd;
@@ -34,18 +34,18 @@ struct StiffReference {
   Vec y;  // the reference state at tEnd
 };
 
-inline const StiffReference kRobertson40 = {
+inline const ReferenceProblem kRobertson40 = {
     "Robertson_t40", robertson, 40.0, {1.0, 0.0, 0.0},
     {0.7158270687193267, 9.185534764557e-06, 0.2841637457458}};
-inline const StiffReference kRobertson1e11 = {
+inline const ReferenceProblem kRobertson1e11 = {
     "Robertson_t1e11", robertson, 1e11, {1.0, 0.0, 0.0},
     {0.2083340149701255e-07, 0.8333360770334713e-13, 0.9999999791665050}};
-inline const StiffReference kVanDerPol = {
+inline const ReferenceProblem kVanDerPol = {
     "VanDerPol", vanDerPolScaled, 2.0, {2.0, 0.0}, {1.706167732170483, -0.8928097010247975}};
 
 // Largest error of y against the reference over the components, in units of
 // relTol |y_ref| + absTol.
-inline double errorInTolerances(const StiffReference& p, const Vec& y, double relTol,
+inline double errorInTolerances(const ReferenceProblem& p, const Vec& y, double relTol,
                                 double absTol) {
   double worst = 0;
   for (std::size_t i = 0; i < p.y.size(); ++i)

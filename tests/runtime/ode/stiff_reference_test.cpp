@@ -18,13 +18,11 @@
 namespace rt::ode {
 namespace {
 
-using testing::kRobertson1e11;
-using testing::kRobertson40;
-using testing::kVanDerPol;
+using namespace rt::ode::testing;
 
 struct Case {
   std::string method;
-  testing::StiffReference problem;
+  ReferenceProblem problem;
   double relTol;
   double absTolPerRelTol;  // AbsTol as a multiple of RelTol, for the size of the smallest state
 };
@@ -33,13 +31,13 @@ class StiffReference : public ::testing::TestWithParam<Case> {};
 
 TEST_P(StiffReference, WithinTwentyTimesTheTolerance) {
   const Case& c = GetParam();
-  const testing::StiffReference& p = c.problem;
+  const ReferenceProblem& p = c.problem;
   const double absTol = c.relTol * c.absTolPerRelTol;
   Options o;
   o.RelTol = c.relTol;
   o.AbsTol = absTol;
   const Result r = integrate(c.method, p.f, 0.0, p.tEnd, p.y0, o);
-  const double worst = testing::errorInTolerances(p, r.y.back(), c.relTol, absTol);
+  const double worst = errorInTolerances(p, r.y.back(), c.relTol, absTol);
   std::printf("%s %s RelTol %g: %.2f x tolerance, %ld steps, %ld rejected, %ld evaluations "
               "(%ld on Jacobians), %ld LU\n",
               c.method.c_str(), p.name.c_str(), c.relTol, worst, r.stats.steps,
