@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "job/run_context.h"
 #include "model/equations.h"
 #include "runtime/ode/integrate.h"
+#include "../support/number_rows.h"
 
 namespace vemtor::testing {
 
@@ -37,31 +37,12 @@ inline std::string examplePath(const std::string& example, const std::string& fi
   return std::string(VEMTOR_EXAMPLES) + "/" + example + "/" + file;
 }
 
-inline std::ifstream openOrThrow(const std::string& path) {
+inline std::vector<double> numbersOf(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot open " + path);
-  return in;
-}
-
-inline std::vector<double> numbersOf(const std::string& path) {
-  std::ifstream in = openOrThrow(path);
   std::vector<double> values;
   for (double v; in >> v;) values.push_back(v);
   return values;
-}
-
-// One row of numbers per line; lines starting with '#' or holding no number are skipped.
-inline std::vector<std::vector<double>> rowsOf(const std::string& path) {
-  std::ifstream in = openOrThrow(path);
-  std::vector<std::vector<double>> rows;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::vector<double> row;
-    for (double v; fields >> v;) row.push_back(v);
-    if (!row.empty()) rows.push_back(row);
-  }
-  return rows;
 }
 
 }  // namespace detail
@@ -72,7 +53,7 @@ inline RunContext exampleContext(const std::string& example) {
   ctx.PARAM_VALS = detail::numbersOf(detail::examplePath(example, "Params.txt"));
   for (double code : detail::numbersOf(detail::examplePath(example, "osc.ops")))
     ctx.OPREQUIRED.push_back(static_cast<int>(code));
-  for (const auto& row : detail::rowsOf(detail::examplePath(example, "LD.txt")))
+  for (const auto& row : testing_support::numberRowsOfFile(detail::examplePath(example, "LD.txt")))
     ctx.LD_DEF.appendRow(row);
   ctx.HAS_LD = static_cast<double>(ctx.LD_DEF.cols()) - 1;
   ctx.OUTPUT.assign(ctx.OPREQUIRED.size(), 0.0);
@@ -86,8 +67,7 @@ inline std::vector<double> exampleInitialState(const std::string& example) {
 // Integrates the example over [0, hours] and compares with its reference rows.
 inline ExampleRun runExample(const std::string& example, const std::string& method, double relTol,
                              double absTol, double maxStep, int refine, double hours = 240) {
-  const auto reference =
-      detail::rowsOf(std::string(VEMTOR_TEST_DATA) + "/" + example + ".reference.tsv");
+  const auto reference = testing_support::exampleReference(example);
   const std::vector<double> y0 = exampleInitialState(example);
   RunContext ctx = exampleContext(example);
 

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <tuple>
 
 #include "jobs/job_dir.h"
 #include "jobs/result_tables.h"
+#include "support/number_rows.h"
 
 namespace {
 
@@ -18,14 +17,8 @@ using jobs::Rows;
 
 // The reference row of an example at time t ("t y1 .. y21" per line, '#' lines skipped).
 std::vector<double> referenceAt(const std::string& example, double t) {
-  std::ifstream in(std::string(VEMTOR_TEST_DATA) + "/" + example + ".reference.tsv");
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::vector<double> row;
-    for (double v; fields >> v;) row.push_back(v);
-    if (!row.empty() && row[0] == t) return std::vector<double>(row.begin() + 1, row.end());
-  }
+  for (const std::vector<double>& row : testing_support::exampleReference(example))
+    if (row[0] == t) return std::vector<double>(row.begin() + 1, row.end());
   ADD_FAILURE() << "no reference row at t = " << t << " for " << example;
   return {};
 }

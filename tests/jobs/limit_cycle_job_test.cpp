@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "jobs/job_dir.h"
+#include "support/number_rows.h"
 
 namespace {
 
@@ -106,8 +106,7 @@ Refinement refine(const Seed& seed, const std::string& hours, const std::string&
 
 // Largest relative difference of the refined cycle from the reference solution over [0, tEnd].
 double differenceFromReference(const Refinement& r, double tEnd) {
-  std::ifstream in(std::string(VEMTOR_TEST_DATA) + "/entrained.reference.tsv");
-  const Rows ref = parseRows({std::istreambuf_iterator<char>(in), {}});
+  const Rows ref = testing_support::exampleReference("entrained");
   double worst = 0;
   for (const auto& row : ref) {
     if (row[0] > tEnd) break;

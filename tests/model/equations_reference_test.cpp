@@ -6,37 +6,21 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "model/equations.h"
+#include "support/number_rows.h"
 #include "model_fixture.h"
 
 namespace vemtor {
 namespace {
 
-// Reference rows (t, y1..y21) of the example job.
-std::vector<std::vector<double>> referenceRows() {
-  std::ifstream in(std::string(VEMTOR_TEST_DATA) + "/entrained.reference.tsv");
-  std::vector<std::vector<double>> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::vector<double> row;
-    for (double v; fields >> v;) row.push_back(v);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 TEST(EquationsReference, FirstTwoDaysMatchReferenceSolution) {
   RunContext light = testing::contextWithLight({1.0});
   RunContext dark = testing::contextWithLight({0.0});
   std::vector<double> y = testing::exampleStates();
-  const auto rows = referenceRows();
+  const auto rows = testing_support::exampleReference("entrained");
   ASSERT_GT(rows.size(), 96u);
 
   const double h = 1.0 / 256;  // fourth order, and every switch falls on a step boundary
