@@ -1,86 +1,42 @@
-// The two example jobs (examples/entrained, examples/stiff, 240 h, RelTol 1e-6, AbsTol 1e-8,
-// MaxStep 1, Refine 1) through the integration runtime with each of the seven methods, the
-// model and the step recorder as in a job, without the file reading and writing. Reports the
-// work counters of each solve next to its time.
+// All seven initial-value methods on both bundled example jobs (240 h, MaxStep 1): one whole
+// integration through the driver with the model as right-hand side and the job's step
+// recorder as output function, without the file reading and writing. At the jobs' own
+// tolerances (RelTol 1e-6, AbsTol 1e-8) and at loose ones (RelTol 1e-4, AbsTol 1e-7) with
+// Refine 1, and at the jobs' tolerances with Refine 4 on the entrained example. Reports the work
+// counters of each solve next to its time.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "example_job.h"
 #include "integration/write_data.h"
-#include "job/run_context.h"
-#include "model/equations.h"
-#include "runtime/ode/integrate.h"
 
 namespace {
 
-std::string examplePath(const std::string& example, const std::string& name) {
-  return std::string(VEMTOR_EXAMPLES) + "/" + example + "/" + name;
-}
+constexpr double kHours = 240;
 
-std::vector<double> numbers(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  std::vector<double> v;
-  for (double x; in >> x;) v.push_back(x);
-  return v;
-}
-
-struct Example {
-  vemtor::RunContext ctx;  // as the readers and the preallocation leave it
-  std::vector<double> y0;
-};
-
-Example loadExample(const std::string& example, double hours) {
-  Example e;
-  vemtor::RunContext& ctx = e.ctx;
-  ctx.PARAM_VALS = numbers(examplePath(example, "Params.txt"));
-  e.y0 = numbers(examplePath(example, "States.txt"));
-  std::ifstream ld(examplePath(example, "LD.txt"));
-  for (std::string line; std::getline(ld, line);) {
-    std::istringstream fields(line);
-    std::vector<double> row;
-    for (double x; fields >> x;) row.push_back(x);
-    ctx.LD_DEF.appendRow(row);
-  }
-  ctx.HAS_LD = static_cast<double>(ctx.LD_DEF.cols()) - 1;
-  for (double code : numbers(examplePath(example, "osc.ops")))
-    ctx.OPREQUIRED.push_back(static_cast<int>(code));
-  const std::size_t rows = static_cast<std::size_t>(hours * 50 / 24);
-  ctx.OUTPUT.assign(ctx.OPREQUIRED.size(), 0.0);
-  ctx.RESULTS = vemtor::Matrix(rows, ctx.OPREQUIRED.size());
-  ctx.TIME_POINTS = vemtor::Matrix(rows, 1);
-  ctx.LD_CYCLE = vemtor::Matrix(rows, static_cast<std::size_t>(ctx.HAS_LD));
-  return e;
-}
-
-void BM_ExampleJob(benchmark::State& state, const char* example, const char* method) {
-  const double hours = 240;
-  const Example prepared = loadExample(example, hours);
-  if (!rt::ode::makeStepper(method)) {
-    state.SkipWithError("not available");
-    return;
-  }
+void integrateExample(benchmark::State& state, const std::string& example,
+                      const std::string& method, double relTol, double absTol, int refine) {
+  const bench::ExampleJob prepared = bench::prepareJob(example, kHours);
   rt::ode::Result result;
   for (auto _ : state) {
     state.PauseTiming();
     vemtor::RunContext ctx = prepared.ctx;  // fresh cursors and recorder
     state.ResumeTiming();
     rt::ode::Options options;
-    options.RelTol = 1e-6;
-    options.AbsTol = 1e-8;
+    options.RelTol = relTol;
+    options.AbsTol = absTol;
     options.MaxStep = 1;
-    options.Refine = 1;
+    options.Refine = refine;
     options.OutputFcn = [&ctx](double t, const std::vector<double>& y, const std::string& flag) {
       return vemtor::WriteData(ctx, t, y, flag);
     };
     const rt::ode::Rhs rhs = [&ctx](double t, const std::vector<double>& y,
                                     std::vector<double>& dydt) { vemtor::equations(ctx, t, y, dydt); };
     try {
-      result = rt::ode::integrate(method, rhs, 0.0, hours, prepared.y0, options);
+      result = rt::ode::integrate(method, rhs, 0.0, kHours, prepared.y0, options);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       return;
@@ -88,23 +44,36 @@ void BM_ExampleJob(benchmark::State& state, const char* example, const char* met
     benchmark::DoNotOptimize(result.t.data());
   }
   const rt::ode::Stats& s = result.stats;
-  state.counters["rhs"] = static_cast<double>(s.rhsEvals);
+  state.counters["evals"] = static_cast<double>(s.rhsEvals);
+  state.counters["jacEvals"] = static_cast<double>(s.jacobianRhsEvals);
+  state.counters["jacobians"] = static_cast<double>(s.jacobianEvals);
+  state.counters["LU"] = static_cast<double>(s.luDecompositions);
   state.counters["steps"] = static_cast<double>(s.steps);
   state.counters["rejected"] = static_cast<double>(s.failedSteps);
-  state.counters["jac"] = static_cast<double>(s.jacobianEvals);
-  state.counters["jacRhs"] = static_cast<double>(s.jacobianRhsEvals);
-  state.counters["lu"] = static_cast<double>(s.luDecompositions);
   state.counters["rows"] = static_cast<double>(result.t.size());
+  state.counters["ns/eval"] = benchmark::Counter(
+      static_cast<double>(s.rhsEvals) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-const char* const kMethods[] = {"ode45", "ode23", "ode113", "ode15s", "ode23s", "ode23t", "ode23tb"};
+struct Setting {
+  double relTol, absTol;
+  int refine;
+  const char* label;
+};
 
 const bool registered = [] {
+  const Setting job{1e-6, 1e-8, 1, "tol1e-6"}, loose{1e-4, 1e-7, 1, "tol1e-4"},
+      refined{1e-6, 1e-8, 4, "tol1e-6_refine4"};
   for (const char* example : {"entrained", "stiff"})
-    for (const char* method : kMethods)
-      benchmark::RegisterBenchmark((std::string("ExampleJob/") + example + "/" + method).c_str(),
-                                   BM_ExampleJob, example, method)
-          ->Unit(benchmark::kMillisecond);
+    for (const char* method : {"ode45", "ode23", "ode113", "ode15s", "ode23s", "ode23t", "ode23tb"})
+      for (const Setting& s : {job, loose, refined}) {
+        if (s.refine != 1 && std::string(example) != "entrained") continue;
+        const std::string name = std::string(method) + "/" + example + "/" + s.label;
+        benchmark::RegisterBenchmark(name.c_str(), integrateExample, std::string(example),
+                                     std::string(method), s.relTol, s.absTol, s.refine)
+            ->Unit(benchmark::kMillisecond);
+      }
   return true;
 }();
 
