@@ -6,7 +6,6 @@
 // inside the step that contains it; the reference is never interpolated.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,21 +36,13 @@ inline std::string examplePath(const std::string& example, const std::string& fi
   return std::string(VEMTOR_EXAMPLES) + "/" + example + "/" + file;
 }
 
-inline std::vector<double> numbersOf(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  std::vector<double> values;
-  for (double v; in >> v;) values.push_back(v);
-  return values;
-}
-
 }  // namespace detail
 
 // The run context of an example job as the input readers would leave it.
 inline RunContext exampleContext(const std::string& example) {
   RunContext ctx;
-  ctx.PARAM_VALS = detail::numbersOf(detail::examplePath(example, "Params.txt"));
-  for (double code : detail::numbersOf(detail::examplePath(example, "osc.ops")))
+  ctx.PARAM_VALS = testing_support::numbersOfFile(detail::examplePath(example, "Params.txt"));
+  for (double code : testing_support::numbersOfFile(detail::examplePath(example, "osc.ops")))
     ctx.OPREQUIRED.push_back(static_cast<int>(code));
   for (const auto& row : testing_support::numberRowsOfFile(detail::examplePath(example, "LD.txt")))
     ctx.LD_DEF.appendRow(row);
@@ -61,7 +52,7 @@ inline RunContext exampleContext(const std::string& example) {
 }
 
 inline std::vector<double> exampleInitialState(const std::string& example) {
-  return detail::numbersOf(detail::examplePath(example, "States.txt"));
+  return testing_support::numbersOfFile(detail::examplePath(example, "States.txt"));
 }
 
 // Integrates the example over [0, hours] and compares with its reference rows.

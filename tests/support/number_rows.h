@@ -1,6 +1,7 @@
 #pragma once
-// Rows of numbers read back from text: one row per line, where lines starting with '#' or
-// holding no number are skipped; and the reference states of the bundled example jobs.
+// Numbers read back from text: rows of them, one per line, where lines starting with '#' or
+// holding no number are skipped, or all of a file's in order; and the reference states of the
+// bundled example jobs.
 #include <fstream>
 #include <istream>
 #include <sstream>
@@ -33,6 +34,15 @@ inline NumberRows numberRowsOfFile(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot open " + path);
   return numberRows(in);
+}
+
+// The whitespace-separated numbers of a file, in order.
+inline std::vector<double> numbersOfFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  std::vector<double> values;
+  for (double v; in >> v;) values.push_back(v);
+  return values;
 }
 
 // The reference rows "t y1 .. y21" of an example job (tests/data/<example>.reference.tsv).

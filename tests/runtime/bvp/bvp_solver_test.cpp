@@ -15,6 +15,7 @@ namespace rt::bvp {
 namespace {
 
 using testing::KnownProblem;
+using testing::maxRelativeError;
 
 // The residual of the returned continuous solution measured independently of the solver: on
 // every interval h times the root mean square of max_j |S'_j - f_j(x, S)| / w_j by a 1000-point
@@ -48,16 +49,6 @@ double trueMaxResidual(const KnownProblem& p, const Mesh& m, double relTol, doub
     worst = std::max(worst, h * std::sqrt(integral / (3.0 * K)));
   }
   return worst;
-}
-
-double maxRelativeError(const KnownProblem& p, const Mesh& m) {
-  double err = 0;
-  for (std::size_t i = 0; i < m.x.size(); ++i) {
-    const Vec e = p.exact(m.x[i]);
-    for (std::size_t j = 0; j < p.n; ++j)
-      err = std::max(err, std::abs(m.y[i][j] - e[j]) / std::max(1.0, std::abs(e[j])));
-  }
-  return err;
 }
 
 class SolverTest : public ::testing::Test {

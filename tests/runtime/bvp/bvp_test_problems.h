@@ -1,5 +1,6 @@
 #pragma once
 // Boundary-value problems with known solutions, shared by the solver tests.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -79,6 +80,17 @@ inline Mesh uniformGuess(const KnownProblem& p, std::size_t points) {
     m.y.push_back(p.guess(x));
   }
   return m;
+}
+
+// Largest error of a mesh solution at its points, relative to max(1, |exact|).
+inline double maxRelativeError(const KnownProblem& p, const Mesh& m) {
+  double err = 0;
+  for (std::size_t i = 0; i < m.x.size(); ++i) {
+    const Vec e = p.exact(m.x[i]);
+    for (std::size_t j = 0; j < p.n; ++j)
+      err = std::max(err, std::abs(m.y[i][j] - e[j]) / std::max(1.0, std::abs(e[j])));
+  }
+  return err;
 }
 
 }  // namespace rt::bvp::testing

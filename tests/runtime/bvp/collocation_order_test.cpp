@@ -24,13 +24,7 @@ double meshError(const KnownProblem& p, std::size_t intervals) {
   CollocationValues v;
   const NewtonReport rep = newtonSolve(col, m.x, m.y, v, ns);
   EXPECT_TRUE(rep.converged);
-  double err = 0;
-  for (std::size_t i = 0; i < m.x.size(); ++i) {
-    const Vec e = p.exact(m.x[i]);
-    for (std::size_t j = 0; j < p.n; ++j)
-      err = std::max(err, std::abs(m.y[i][j] - e[j]) / std::max(1.0, std::abs(e[j])));
-  }
-  return err;
+  return testing::maxRelativeError(p, m);
 }
 
 TEST(CollocationOrder, FourthOrderAtTheMeshPoints) {
