@@ -134,7 +134,7 @@ TEST(MultistepOrder, ClimbsWhenMaxStepBindsTheStep) {
     const Result r = integrate(method, f, 0.0, 1.0, {1.0}, o);
     EXPECT_LT(std::abs(r.y.back()[0] - std::exp(-1.0)), 1e-6) << method;
   }
-  Problem problem([](double, const Vec& y, Vec& dydt) { dydt[0] = -y[0]; }, 1);
+  Problem problem(f, 1);
   StepControl control;
   control.tEnd = 1.0;
   control.direction = 1;
