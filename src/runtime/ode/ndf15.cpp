@@ -60,6 +60,8 @@ constexpr double kNewtonTolerance = 0.03;
 constexpr double kMaxRate = 0.9;
 constexpr double kMaxGrowth = 5.0;
 constexpr double kNewtonShrink = 0.3;
+// Growth of the step since the Jacobian was formed beyond which it is formed again.
+constexpr double kJacobianStepGrowth = 10.0;
 
 // Step-size ratio at which an error estimate e of a formula of error order p meets the
 // tolerance, with a safety factor.
@@ -126,6 +128,10 @@ Ndf15::Newton Ndf15::solve(double tNew, double h, int k) {
   // Changes at the level of rounding in y count as converged.
   const double roundoff = 100.0 * std::numeric_limits<double>::epsilon() / relTol;
 
+  // A Jacobian formed at a much shorter step belongs to a fast transient that is over: past
+  // it, the iteration matrix can damp the corrections so much that the iteration seems to
+  // converge at once while the step drifts off the slow solution. Form a fresh one.
+  if (haveJacobian_ && std::abs(h) > kJacobianStepGrowth * hJacobian_) wantJacobian_ = true;
   std::fill(d_.begin(), d_.end(), 0.0);
   double eta = std::pow(std::max(eta_, 1e-16), 0.8);
   double previous = 0.0;
@@ -135,6 +141,7 @@ Ndf15::Newton Ndf15::solve(double tNew, double h, int k) {
     if (!allFinite(f_)) return Newton::NonFinite;
     if (it == 1 && (wantJacobian_ || !haveJacobian_)) {
       fdJacobian(problem, tNew, yTrial_, f_, typical_, J_);
+      hJacobian_ = std::abs(h);
       haveJacobian_ = jacobianCurrent_ = true;
       wantJacobian_ = false;
       luValid_ = false;

@@ -55,6 +55,7 @@ class Ndf15 final : public Stepper {
   bool haveJacobian_ = false;
   bool jacobianCurrent_ = false;  // formed during the current step
   bool wantJacobian_ = true;      // form one at the next iteration's first evaluation
+  double hJacobian_ = 0;          // step magnitude at which the Jacobian was formed
   DenseMatrix M_;
   LU lu_;
   bool luValid_ = false;

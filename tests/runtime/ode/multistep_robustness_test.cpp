@@ -3,6 +3,7 @@
 // solution that blows up and backward spans are in the driver's tests of every method.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -51,16 +52,23 @@ TEST_P(Multistep, SwitchInTheForcingStaysWithinTolerance) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, Multistep, ::testing::Values("ode113", "ode15s"));
 
-// A linear problem has one Jacobian for all time: it is formed once, and the iteration matrix
-// is factored again only when the step size or the order changes.
-TEST(Ndf15Jacobian, OneJacobianServesALinearProblem) {
+// A linear problem has one Jacobian for all time: Newton never fails, so a Jacobian is formed
+// only at the start and each time the step has grown tenfold since the last one (a Jacobian
+// from a much shorter step may belong to a transient that is over); the iteration matrix is
+// factored again only when the step size or the order changes.
+TEST(Ndf15Jacobian, OneJacobianServesALinearProblemUntilTheStepGrowsTenfold) {
   Options o;
   o.RelTol = 1e-6;
   o.AbsTol = 1e-6;
   const Result r =
       integrate("ode15s", testing::stiffRhs, 0.0, 10.0, testing::stiffSolution(0.0), o);
-  EXPECT_EQ(r.stats.jacobianEvals, 1);
-  EXPECT_EQ(r.stats.jacobianRhsEvals, 3);
+  const double hFirst = r.t[1] - r.t[0];
+  double hLargest = hFirst;
+  for (std::size_t i = 1; i < r.t.size(); ++i) hLargest = std::max(hLargest, r.t[i] - r.t[i - 1]);
+  const long tenfolds = static_cast<long>(std::floor(std::log10(hLargest / hFirst)));
+  EXPECT_GE(r.stats.jacobianEvals, 1);
+  EXPECT_LE(r.stats.jacobianEvals, 1 + tenfolds);
+  EXPECT_EQ(r.stats.jacobianRhsEvals, 3 * r.stats.jacobianEvals);
   EXPECT_LT(r.stats.luDecompositions, r.stats.steps / 2);
 }
 
