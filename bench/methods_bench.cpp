@@ -34,7 +34,9 @@ void integrateExample(benchmark::State& state, const std::string& example,
       return vemtor::WriteData(ctx, t, y, flag);
     };
     const rt::ode::Rhs rhs = [&ctx](double t, const std::vector<double>& y,
-                                    std::vector<double>& dydt) { vemtor::equations(ctx, t, y, dydt); };
+                                    std::vector<double>& dydt) {
+      vemtor::equations(ctx, t, y, dydt);
+    };
     try {
       result = rt::ode::integrate(method, rhs, 0.0, kHours, prepared.y0, options);
     } catch (const std::exception& e) {
@@ -51,9 +53,9 @@ void integrateExample(benchmark::State& state, const std::string& example,
   state.counters["steps"] = static_cast<double>(s.steps);
   state.counters["rejected"] = static_cast<double>(s.failedSteps);
   state.counters["rows"] = static_cast<double>(result.t.size());
-  state.counters["ns/eval"] = benchmark::Counter(
-      static_cast<double>(s.rhsEvals) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/eval"] =
+      benchmark::Counter(static_cast<double>(s.rhsEvals) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 struct Setting {

@@ -2,11 +2,11 @@
 // columns, against the same bytes formatted with snprintf("%f").
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "job/run_context.h"
 #include "output/result_files.h"

@@ -65,8 +65,8 @@ SegmentResult refineLimitCycle(RunContext& ctx, const BoundaryValueOptions& opti
   if (rinit.x.size() != rinit.y.size())
     throw std::runtime_error("The limit-cycle seed does not fit together: \"Time.txt\" holds " +
                              std::to_string(rinit.x.size()) + " times, \"Data.txt\" " +
-                             std::to_string(rinit.y.size()) + " rows of " +
-                             std::to_string(numOps) + " values.");
+                             std::to_string(rinit.y.size()) + " rows of " + std::to_string(numOps) +
+                             " values.");
 
   rt::setLastWarning("", "");
   rt::bvp::Mesh lc;

@@ -50,12 +50,13 @@ std::vector<std::vector<double>> readSeedStates(const std::string& fileName, std
     }
     atEndOrFail(in);
     if (!group.empty())
-      throw std::runtime_error("Cannot read " + rt::quoteText(fileName) + ": it ends with a row of " +
-                               std::to_string(group.size()) +
+      throw std::runtime_error("Cannot read " + rt::quoteText(fileName) +
+                               ": it ends with a row of " + std::to_string(group.size()) +
                                (group.size() == 1 ? " number after " : " numbers after ") +
-                               std::to_string(y.size()) + " full rows; every row of the seed "
-                               "needs " + std::to_string(numOps) +
-                               ", one per output code of the job.");
+                               std::to_string(y.size()) +
+                               " full rows; every row of the seed "
+                               "needs " +
+                               std::to_string(numOps) + ", one per output code of the job.");
   }
   return y;
 }

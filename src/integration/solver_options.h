@@ -15,9 +15,9 @@ using OutputFunction =
     std::function<int(double t, const std::vector<double>& y, const std::string& flag)>;
 
 // Boundary-condition Jacobian: (ya, yb) -> (dBCdya, dBCdyb).
-using BcJacobianFunction = std::function<void(const std::vector<double>& ya,
-                                              const std::vector<double>& yb,
-                                              rt::DenseMatrix& dBCdya, rt::DenseMatrix& dBCdyb)>;
+using BcJacobianFunction =
+    std::function<void(const std::vector<double>& ya, const std::vector<double>& yb,
+                       rt::DenseMatrix& dBCdya, rt::DenseMatrix& dBCdyb)>;
 
 struct IntegratorOptions {
   OutputFunction OutputFcn;

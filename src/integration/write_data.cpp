@@ -15,8 +15,9 @@ void fillRow(RunContext& ctx, std::size_t k, double tau) {
   if (ctx.HAS_LD > 0) ctx.LD_CYCLE.setRow(k, ctx.LD_VAL);
   if (ctx.HAS_TEMP > 0) {
     if (!ctx.TEMP_VAL)
-      throw std::logic_error("WriteData: the job has a temperature schedule, but the latest model "
-                             "evaluation left no temperature.");
+      throw std::logic_error(
+          "WriteData: the job has a temperature schedule, but the latest model "
+          "evaluation left no temperature.");
     const double temp = *ctx.TEMP_VAL;
     ctx.TEMP_CYCLE.setRow(k, &temp, 1);
   }
@@ -28,8 +29,9 @@ void fillRow(RunContext& ctx, std::size_t k, double tau) {
         throw std::runtime_error(
             "Index exceeds matrix dimensions: the parameter perturbation (.pmpt) file names "
             "parameter " +
-            std::to_string(static_cast<long long>(number)) + ", but the model has parameters 1 to " +
-            std::to_string(ctx.P.size()) + "; its value cannot be recorded in ParamVals.txt.");
+            std::to_string(static_cast<long long>(number)) +
+            ", but the model has parameters 1 to " + std::to_string(ctx.P.size()) +
+            "; its value cannot be recorded in ParamVals.txt.");
       values.push_back(ctx.P[static_cast<std::size_t>(number) - 1]);
     }
     ctx.PARAMETERS.setRow(k, values);

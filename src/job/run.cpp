@@ -100,21 +100,21 @@ void trimResultTables(RunContext& ctx, std::size_t ubound) {
 
 void run(RunContext& ctx, const std::string& modelname, const std::string& tmaxText) {
   checkModelName(modelname);
-  ctx.ENVFILE.clear();                                              // 1
-  const RunSettings settings = readSettings(ctx);                   // 2
-  const double tmax = convertTmax(tmaxText);                        // 3
+  ctx.ENVFILE.clear();                             // 1
+  const RunSettings settings = readSettings(ctx);  // 2
+  const double tmax = convertTmax(tmaxText);       // 3
   // 4: PointsPerDay is the constant of the header.
   const std::vector<double> State_Vals = readModelData(ctx, modelname);  // 5
-  readPerturbations(ctx, modelname);                                // 6
+  readPerturbations(ctx, modelname);                                     // 6
   const Matrix timespans = buildTimespans(ctx.STATE_PET, tmax);
-  preallocateResultTables(ctx, preallocatedRows(tmax));             // 7, 8
+  preallocateResultTables(ctx, preallocatedRows(tmax));  // 7, 8
   const std::string& ODESolver = requireSetting(settings.ODESolver, "ODESolver", "solver",
                                                 "the name of the method");  // 9
   const SolverOptions options = buildOptions(ctx, settings, ODESolver);
   const double ubound = runSolver(ctx, ODESolver, options, timespans, State_Vals);  // 10
-  trimResultTables(ctx, rowCount(ubound));                          // 11
-  writeResultFiles(ctx);                                            // 12
-  if (!ctx.ENVFILE.empty()) DoCalculations(modelname);              // 13
-}                                                                   // 14
+  trimResultTables(ctx, rowCount(ubound));                                          // 11
+  writeResultFiles(ctx);                                                            // 12
+  if (!ctx.ENVFILE.empty()) DoCalculations(modelname);                              // 13
+}  // 14
 
 }  // namespace vemtor

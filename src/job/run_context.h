@@ -32,11 +32,11 @@ struct StatePerturbation {
 struct RunContext {
   // Job inputs.
   std::string ENVFILE;
-  std::vector<double> PARAM_VALS;      // parameter k at index k-1
-  std::vector<int> OPREQUIRED;         // output code of column j at index j-1
-  Matrix LD_DEF;                       // column 1 time, columns 2.. light values
-  double HAS_LD = 0;                   // light columns; 0 without schedule, -1 when no number
-  Matrix TEMP_DEF;                     // time, temperature
+  std::vector<double> PARAM_VALS;  // parameter k at index k-1
+  std::vector<int> OPREQUIRED;     // output code of column j at index j-1
+  Matrix LD_DEF;                   // column 1 time, columns 2.. light values
+  double HAS_LD = 0;               // light columns; 0 without schedule, -1 when no number
+  Matrix TEMP_DEF;                 // time, temperature
   double HAS_TEMP = 0;
   std::vector<std::string> VERN_VALS;  // lines with their terminators
   double HAS_VERN = 0;
@@ -45,23 +45,23 @@ struct RunContext {
   std::vector<StatePerturbation> STATE_PET;
 
   // Left by the latest model evaluation.
-  std::vector<double> LD_VAL;          // empty without a light schedule
-  std::optional<double> TEMP_VAL;      // unset without a temperature schedule
-  std::vector<double> P;               // parameters in force
-  std::vector<double> OUTPUT;          // requested output quantities, OPREQUIRED order
+  std::vector<double> LD_VAL;      // empty without a light schedule
+  std::optional<double> TEMP_VAL;  // unset without a temperature schedule
+  std::vector<double> P;           // parameters in force
+  std::vector<double> OUTPUT;      // requested output quantities, OPREQUIRED order
 
   // Result tables.
   Matrix RESULTS;
-  Matrix TIME_POINTS;                  // one column
+  Matrix TIME_POINTS;  // one column
   Matrix LD_CYCLE;
-  Matrix TEMP_CYCLE;                   // one column
+  Matrix TEMP_CYCLE;  // one column
   Matrix PARAMETERS;
 
   // Persistent values, each owned by one operation; unset until their owner first runs.
-  std::optional<double> NextRow;       // WriteData: last recorded row
-  std::optional<double> i;             // WriteData: first-call marker
-  std::optional<std::size_t> LD_idx;   // LD: cursor row
-  std::optional<std::size_t> TEMP_idx; // TEMP: cursor row
+  std::optional<double> NextRow;        // WriteData: last recorded row
+  std::optional<double> i;              // WriteData: first-call marker
+  std::optional<std::size_t> LD_idx;    // LD: cursor row
+  std::optional<std::size_t> TEMP_idx;  // TEMP: cursor row
 };
 
 }  // namespace vemtor

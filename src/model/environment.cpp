@@ -20,9 +20,10 @@ std::string timeText(double t) {
 std::size_t followCursor(const Matrix& table, std::size_t& idx, double t, const char* schedule) {
   const std::size_t n = table.rows();
   if (n == 0)
-    throw std::runtime_error(std::string("Index exceeds matrix dimensions: the ") + schedule +
-                             " was read but holds no rows, so row 1 does not exist (lookup at t = " +
-                             timeText(t) + " h).");
+    throw std::runtime_error(
+        std::string("Index exceeds matrix dimensions: the ") + schedule +
+        " was read but holds no rows, so row 1 does not exist (lookup at t = " + timeText(t) +
+        " h).");
   const double here = table.at(idx, 1);
   if (here < t) {
     while (idx < n && table.at(idx + 1, 1) <= t) ++idx;

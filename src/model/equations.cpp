@@ -39,7 +39,8 @@ void equations(RunContext& ctx, double t, const std::vector<double>& y, std::vec
         ".");
   if (ctx.P.size() < kNumParams)
     throw std::runtime_error("Index exceeds matrix dimensions: the parameter vector has " +
-                             std::to_string(ctx.P.size()) + " entries, but the model reads P(1) to P(" +
+                             std::to_string(ctx.P.size()) +
+                             " entries, but the model reads P(1) to P(" +
                              std::to_string(kNumParams) + "): Params.txt must hold at least " +
                              std::to_string(kNumParams) + " numbers.");
   if (y.size() < kNumStates)
@@ -66,9 +67,10 @@ void equations(RunContext& ctx, double t, const std::vector<double>& y, std::vec
   auto pw = [](double x, double n) { return std::pow(x, n); };
 
   // Chain 1: y(1), y(2), y(3), extra y(17).
-  d[0] = RepOfPowers(pw(Y(16), P(4)), Kn(0, P(3), P(4))) *
-             (light * (P(1) * Y(13) + P(2)) + ActOfPowers(P(5), pw(Y(9), P(6)), Kn(1, P(7), P(6)))) -
-         Deg(Y(1), P(8), P(9));
+  d[0] =
+      RepOfPowers(pw(Y(16), P(4)), Kn(0, P(3), P(4))) *
+          (light * (P(1) * Y(13) + P(2)) + ActOfPowers(P(5), pw(Y(9), P(6)), Kn(1, P(7), P(6)))) -
+      Deg(Y(1), P(8), P(9));
   d[1] = P(79) * Y(17) + P(10) * Y(1) - P(11) * Y(2) + P(12) * Y(3) - Deg(Y(2), P(13), P(14));
   d[2] = P(11) * Y(2) - P(12) * Y(3) - Deg(Y(3), P(15), P(16));
   // Chain 2: y(4), y(5), y(6), extra y(18); darkness raises the removal of y(5) and y(6).

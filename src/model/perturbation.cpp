@@ -26,12 +26,11 @@ std::string numberText(double v) {
 std::size_t entryOf(int number, std::size_t length, std::size_t record, const char* file,
                     const char* what, double t) {
   if (number < 1 || static_cast<std::size_t>(number) > length)
-    throw std::runtime_error("Index exceeds vector dimensions: record " + std::to_string(record) +
-                             " of the " + file + " file names " + what + " " +
-                             std::to_string(number) + ", but the " + what + " vector has " +
-                             std::to_string(length) + " entries (valid numbers are 1 to " +
-                             std::to_string(length) + "); the record applies at t = " +
-                             numberText(t) + " h.");
+    throw std::runtime_error(
+        "Index exceeds vector dimensions: record " + std::to_string(record) + " of the " + file +
+        " file names " + what + " " + std::to_string(number) + ", but the " + what +
+        " vector has " + std::to_string(length) + " entries (valid numbers are 1 to " +
+        std::to_string(length) + "); the record applies at t = " + numberText(t) + " h.");
   return static_cast<std::size_t>(number) - 1;
 }
 
@@ -44,8 +43,8 @@ void param_t(const RunContext& ctx, double t, std::vector<double>& P) {
     ++record;
     const bool active = t >= r.on && (t < r.off || r.on > r.off);
     if (!active) continue;
-    const std::size_t k = entryOf(r.param, P.size(), record, "parameter perturbation (.pmpt)",
-                                  "parameter", t);
+    const std::size_t k =
+        entryOf(r.param, P.size(), record, "parameter perturbation (.pmpt)", "parameter", t);
     P[k] = changed(P[k], r.type, r.size);
   }
 }

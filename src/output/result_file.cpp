@@ -49,8 +49,8 @@ void ResultFile::failWith(const std::string& reason, const std::string& what) {
   // What an earlier job left under this name must not pass for this job's result.
   if (std::filesystem::is_regular_file(std::filesystem::symlink_status(name_, ec)))
     std::filesystem::remove(name_, ec);
-  throw std::runtime_error("Cannot write the result file \"" + name_ + "\": " +
-                           (what.empty() ? "" : what + ": ") + reason + ".");
+  throw std::runtime_error("Cannot write the result file \"" + name_ +
+                           "\": " + (what.empty() ? "" : what + ": ") + reason + ".");
 }
 
 void ResultFile::flushBuffer() {

@@ -24,10 +24,10 @@ TEST(ArgumentCounts, MessagesOfTheOperationsFollowTheirTable) {
     int line, inputs, outputs;
   };
   const Case cases[] = {
-      {"run", 25, 2, 0},         {"state_t", 304, 2, 1},   {"param_t", 328, 1, 1},
-      {"WriteData", 347, 3, 1},  {"TEMP", 397, 1, 1},      {"LD", 423, 1, 1},
-      {"runSolver", 450, 4, 1},  {"bcjac", 521, 2, 2},     {"bc", 530, 2, 1},
-      {"ReturnMsg", 536, 1, 0},  {"equations", 543, 2, 1}, {"DoCalculations", 770, 1, 0},
+      {"run", 25, 2, 0},        {"state_t", 304, 2, 1},   {"param_t", 328, 1, 1},
+      {"WriteData", 347, 3, 1}, {"TEMP", 397, 1, 1},      {"LD", 423, 1, 1},
+      {"runSolver", 450, 4, 1}, {"bcjac", 521, 2, 2},     {"bc", 530, 2, 1},
+      {"ReturnMsg", 536, 1, 0}, {"equations", 543, 2, 1}, {"DoCalculations", 770, 1, 0},
       {"final", 775, 1, 0},
   };
   for (const Case& c : cases) {

@@ -59,12 +59,12 @@ TEST(ModelData, LightScheduleLayouts) {
   };
   const Case cases[] = {
       {"0\t1\n12\t0\n", 1, {0, 12}},
-      {"time light\n0 1\n\n12 0\r\n", 1, {0, 12}},     // header and blank lines add no row
-      {"0 1 0.5 # first\n6 0 0.25\n", 2, {0, 6}},     // a row stops at the first word
-      {"0\n24\n", 0, {0, 24}},                        // time column only
+      {"time light\n0 1\n\n12 0\r\n", 1, {0, 12}},  // header and blank lines add no row
+      {"0 1 0.5 # first\n6 0 0.25\n", 2, {0, 6}},   // a row stops at the first word
+      {"0\n24\n", 0, {0, 24}},                      // time column only
       {"", -1, {}},
       {"\n\n  \n", -1, {}},
-      {"last 5\n0 1", 1, {0}},                        // last line without terminator
+      {"last 5\n0 1", 1, {0}},  // last line without terminator
   };
   for (const Case& c : cases) {
     ModelDir dir;
@@ -126,8 +126,7 @@ TEST(ModelData, BadTemperatureFilesNameTheLineAndStay) {
   const Case cases[] = {
       {"0 20\n6 25\n12\n",
        "Cannot read \"Temp.txt\", line 3: a row of 1 value where the rows before have 2."},
-      {"0 20\n6 warm\n",
-       "Cannot read \"Temp.txt\", line 2: \"warm\" is not a number."},
+      {"0 20\n6 warm\n", "Cannot read \"Temp.txt\", line 2: \"warm\" is not a number."},
   };
   for (const Case& c : cases) {
     ModelDir dir;
@@ -162,24 +161,30 @@ TEST(ModelData, VernLinesAreKeptByteForByte) {
 
 TEST(ModelData, FailuresNameTheFileAndLeaveItAndTheLaterOnes) {
   struct Case {
-    std::string file;     // rewritten ("" = removed)
+    std::string file;  // rewritten ("" = removed)
     std::string content;
     std::string message;
     std::set<std::string> left;
   };
   const Case cases[] = {
       {"m.ops", "", "File not found.", {"Params.txt", "States.txt"}},
-      {"m.ops", "1\n2.5\n",
+      {"m.ops",
+       "1\n2.5\n",
        "Cannot read \"m.ops\", line 2: the record \"2.5\" does not fit the layout \"%d\" (a whole "
        "number was expected at \".5\").",
        {"m.ops", "Params.txt", "States.txt"}},
-      {"Params.txt", "", "Cannot open \"Params.txt\": No such file or directory.",
+      {"Params.txt",
+       "",
+       "Cannot open \"Params.txt\": No such file or directory.",
        {"m.ops", "States.txt"}},
-      {"Params.txt", "1\n2\nthree\n4\n",
+      {"Params.txt",
+       "1\n2\nthree\n4\n",
        "Cannot read \"Params.txt\", line 3: \"three\" is not a number.",
        {"m.ops", "Params.txt", "States.txt"}},
       {"States.txt", "", "Cannot open \"States.txt\": No such file or directory.", {"m.ops"}},
-      {"States.txt", "0.1 0x2\n", "Cannot read \"States.txt\", line 1: \"x2\" is not a number.",
+      {"States.txt",
+       "0.1 0x2\n",
+       "Cannot read \"States.txt\", line 1: \"x2\" is not a number.",
        {"m.ops", "States.txt"}},
   };
   for (const Case& c : cases) {

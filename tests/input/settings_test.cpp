@@ -47,8 +47,8 @@ TEST(Settings, ValuesAreTakenAsWrittenAfterTheFirstEquals) {
   RunContext ctx;
   const RunSettings s = vemtor::readSettings(ctx);
   EXPECT_EQ(ctx.ENVFILE, "a=b");
-  EXPECT_EQ(s.ODESolver, "bvp4c");   // carriage return removed
-  EXPECT_EQ(s.NMax, "5000 ");        // kept as text
+  EXPECT_EQ(s.ODESolver, "bvp4c");  // carriage return removed
+  EXPECT_EQ(s.NMax, "5000 ");       // kept as text
   ASSERT_TRUE(s.refine);
   EXPECT_TRUE(std::isnan(*s.refine));  // not a number, no error
   EXPECT_FALSE(s.abst);                // the key is "abst ", not "abst"

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "../support/number_rows.h"
 #include "job/run_context.h"
 #include "model/equations.h"
 #include "runtime/ode/integrate.h"
-#include "../support/number_rows.h"
 
 namespace vemtor::testing {
 
 struct ExampleRun {
   // Largest |y - y_ref| / (relTol * |y_ref| + absTol) over the compared rows and states.
   double maxScaledError = 0;
-  double worstTime = 0;         // time of the row where it occurs
-  std::size_t worstState = 0;   // state number (from 1) where it occurs
+  double worstTime = 0;          // time of the row where it occurs
+  std::size_t worstState = 0;    // state number (from 1) where it occurs
   std::size_t rowsCompared = 0;  // reference rows with 0 <= t <= hours
   std::size_t outputPoints = 0;  // rows of the driver's result, the start included
   std::size_t outputCalls = 0;   // empty-flag calls of the output function

@@ -19,7 +19,8 @@ class ExplicitExample : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ExplicitExample, StaysWithin200TimesTheToleranceOfTheReference) {
   const Case& c = GetParam();
-  const testing::ExampleRun run = testing::runExample("entrained", c.method, 1e-6, 1e-8, 1.0, c.refine);
+  const testing::ExampleRun run =
+      testing::runExample("entrained", c.method, 1e-6, 1e-8, 1.0, c.refine);
   EXPECT_EQ(run.rowsCompared, 481u);
   EXPECT_LE(run.maxScaledError, 200.0)
       << "at t = " << run.worstTime << ", state " << run.worstState;
@@ -27,9 +28,9 @@ TEST_P(ExplicitExample, StaysWithin200TimesTheToleranceOfTheReference) {
   EXPECT_GE(run.stats.steps, 240);
   EXPECT_EQ(run.outputPoints, static_cast<std::size_t>(c.refine * run.stats.steps + 1));
   EXPECT_EQ(run.outputCalls, run.outputPoints - 1);
-  std::cout << c.method << " Refine " << c.refine << ": max scaled error "
-            << run.maxScaledError << " (t = " << run.worstTime << ", state " << run.worstState
-            << "), " << run.stats.rhsEvals << " evaluations, " << run.stats.steps << " steps, "
+  std::cout << c.method << " Refine " << c.refine << ": max scaled error " << run.maxScaledError
+            << " (t = " << run.worstTime << ", state " << run.worstState << "), "
+            << run.stats.rhsEvals << " evaluations, " << run.stats.steps << " steps, "
             << run.stats.failedSteps << " rejected\n";
 }
 

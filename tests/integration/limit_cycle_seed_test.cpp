@@ -37,8 +37,9 @@ TEST_F(SeedFile, AShortLastGroupOrATextNamesTheFile) {
     std::string content, message;
   };
   const Case cases[] = {
-      {"1 2 3\n4 5\n", "it ends with a row of 1 number after 2 full rows; every row of the seed "
-                       "needs 2"},
+      {"1 2 3\n4 5\n",
+       "it ends with a row of 1 number after 2 full rows; every row of the seed "
+       "needs 2"},
       {"1\n", "it ends with a row of 1 number after 0 full rows"},
       {"1 2\n3 x\n", "line 2: \"x\" is not a number"},
   };
@@ -66,8 +67,7 @@ TEST(MeshPointLimit, ReadsWholeNumbersOfAtLeastTwo) {
       meshPointLimit(bad);
       ADD_FAILURE() << "accepted \"" << bad << "\"";
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find("NMax \"" + std::string(bad) + "\""),
-                std::string::npos)
+      EXPECT_NE(std::string(e.what()).find("NMax \"" + std::string(bad) + "\""), std::string::npos)
           << e.what();
     }
   }

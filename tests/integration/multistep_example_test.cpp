@@ -19,9 +19,9 @@ testing::ExampleRun runAndReport(const std::string& example, const std::string& 
   std::cout << example << " " << method << " RelTol " << relTol << " AbsTol " << absTol
             << ": max scaled error " << run.maxScaledError << " (t = " << run.worstTime
             << ", state " << run.worstState << "), " << run.stats.rhsEvals << " evaluations ("
-            << run.stats.jacobianRhsEvals << " on " << run.stats.jacobianEvals
-            << " Jacobians), " << run.stats.steps << " steps, " << run.stats.failedSteps
-            << " rejected, " << run.stats.luDecompositions << " LU\n";
+            << run.stats.jacobianRhsEvals << " on " << run.stats.jacobianEvals << " Jacobians), "
+            << run.stats.steps << " steps, " << run.stats.failedSteps << " rejected, "
+            << run.stats.luDecompositions << " LU\n";
   EXPECT_EQ(run.rowsCompared, 481u);
   EXPECT_EQ(run.outputCalls, run.outputPoints - 1);
   return run;
@@ -30,15 +30,15 @@ testing::ExampleRun runAndReport(const std::string& example, const std::string& 
 TEST(MultistepExample, Ode15sOnTheStiffJobIsTenTimesCheaperThanOde45) {
   const auto ndf = runAndReport("stiff", "ode15s", 1e-6, 1e-8);
   const auto rk = runAndReport("stiff", "ode45", 1e-6, 1e-8);
-  EXPECT_LE(ndf.maxScaledError, 100.0) << "at t = " << ndf.worstTime << ", state "
-                                       << ndf.worstState;
+  EXPECT_LE(ndf.maxScaledError, 100.0)
+      << "at t = " << ndf.worstTime << ", state " << ndf.worstState;
   EXPECT_LE(10 * ndf.stats.rhsEvals, rk.stats.rhsEvals);
 }
 
 TEST(MultistepExample, Ode113OnTheEntrainedJobIsWithin100TimesTheTolerance) {
   const auto run = runAndReport("entrained", "ode113", 1e-6, 1e-8);
-  EXPECT_LE(run.maxScaledError, 100.0) << "at t = " << run.worstTime << ", state "
-                                       << run.worstState;
+  EXPECT_LE(run.maxScaledError, 100.0)
+      << "at t = " << run.worstTime << ", state " << run.worstState;
 }
 
 TEST(MultistepExample, Ode113NeedsClearlyFewerEvaluationsThanOde45AtATightTolerance) {

@@ -65,8 +65,8 @@ TEST(RunSolver, NameThatMatchesNothingIsReportedWithTheValidNames) {
       } catch (const std::runtime_error& e) {
         const std::string msg = e.what();
         EXPECT_NE(msg.find("solver \"" + std::string(name).substr(0, 5)), std::string::npos) << msg;
-        for (const char* valid : {"\"ode45\"", "\"ode23\"", "\"ode113\"", "\"ode15s\"", "\"ode23s\"",
-                                  "\"ode23t\"", "\"ode23tb\"", "\"bvp4c\""})
+        for (const char* valid : {"\"ode45\"", "\"ode23\"", "\"ode113\"", "\"ode15s\"",
+                                  "\"ode23s\"", "\"ode23t\"", "\"ode23tb\"", "\"bvp4c\""})
           EXPECT_NE(msg.find(valid), std::string::npos) << msg;
       }
       EXPECT_TRUE(segments.empty());

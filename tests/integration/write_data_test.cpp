@@ -65,7 +65,8 @@ TEST(WriteData, LaterInitCallsAndOtherFlagsChangeNothing) {
   WriteData(ctx, 1, kState, "");
   evaluate(ctx, 2);
   EXPECT_EQ(WriteData(ctx, 1, kState, "init"), 0);
-  for (const char* flag : {"done", "INIT", "init ", " "}) EXPECT_EQ(WriteData(ctx, 9, kState, flag), 0);
+  for (const char* flag : {"done", "INIT", "init ", " "})
+    EXPECT_EQ(WriteData(ctx, 9, kState, flag), 0);
   WriteData(ctx, 2, kState, "");
   evaluate(ctx, 3);
   WriteData(ctx, 2, kState, "init");

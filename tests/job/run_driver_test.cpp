@@ -18,8 +18,8 @@ TEST(RunDriver, PreallocatedRowsPerSimulatedDay) {
     std::size_t rows;
   };
   const Case cases[] = {
-      {240, 500}, {100, 208}, {0.48, 1}, {0.47, 0}, {0, 0}, {-5, 0}, {24, 50},
-      {1e300, vemtor::kMaxPreallocatedRows},
+      {240, 500}, {100, 208}, {0.48, 1}, {0.47, 0},
+      {0, 0},     {-5, 0},    {24, 50},  {1e300, vemtor::kMaxPreallocatedRows},
   };
   for (const Case& c : cases) EXPECT_EQ(vemtor::preallocatedRows(c.tmax), c.rows) << c.tmax;
 }
@@ -76,8 +76,8 @@ TEST(RunDriver, SimulationLengthConversion) {
 TEST(RunDriver, ModelNamesMustBePlainFileNames) {
   for (const char* good : {"osc", "model.v2", "a b", "-x"})
     EXPECT_NO_THROW(vemtor::checkModelName(good));
-  const std::vector<std::string> bad = {"", ".", "..", "a/b", "/abs", "a\\b",
-                                        std::string("a\0b", 3)};
+  const std::vector<std::string> bad = {
+      "", ".", "..", "a/b", "/abs", "a\\b", std::string("a\0b", 3)};
   for (const std::string& name : bad)
     EXPECT_THROW(vemtor::checkModelName(name), std::runtime_error) << name;
 }

@@ -57,8 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
                                          std::string("ode113"), std::string("ode15s"),
                                          std::string("ode23s"), std::string("ode23t"),
                                          std::string("ode23tb"))),
-    [](const auto& info) {
-      return std::get<0>(info.param) + "_" + std::get<1>(info.param);
-    });
+    [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param); });
 
 }  // namespace

@@ -21,8 +21,8 @@ void fullJob(const JobDir& job) {
   job.write("osc.stpt", "3 48 0 a\n");
 }
 
-const Files kAllInputs{"Settings.txt", "osc.ops", "Params.txt", "States.txt", "LD.txt",
-                       "Temp.txt",     "Vern.txt", "osc.pmpt",  "osc.stpt"};
+const Files kAllInputs{"Settings.txt", "osc.ops",  "Params.txt", "States.txt", "LD.txt",
+                       "Temp.txt",     "Vern.txt", "osc.pmpt",   "osc.stpt"};
 
 Files without(Files files, const Files& gone) {
   for (const std::string& g : gone) files.erase(g);
@@ -35,7 +35,7 @@ struct Case {
   std::string file;     // the file to change
   std::string content;  // its new content; "-" removes it, "/" makes it a directory
   std::string message;
-  Files gone;           // inputs consumed before the failure
+  Files gone;  // inputs consumed before the failure
 };
 
 TEST(InputConsumption, FailureAtEachInputLeavesThatFileAndTheLaterOnes) {
@@ -54,15 +54,23 @@ TEST(InputConsumption, FailureAtEachInputLeavesThatFileAndTheLaterOnes) {
        settings},
       {"bad params", "Params.txt", "0.5\n0.2 p3\n",
        "Cannot read \"Params.txt\", line 2: \"p3\" is not a number.", settings},
-      {"no states", "States.txt", "-", "Cannot open \"States.txt\": No such file or directory.",
+      {"no states",
+       "States.txt",
+       "-",
+       "Cannot open \"States.txt\": No such file or directory.",
        {"Settings.txt", "Params.txt"}},
       {"bad LD", "LD.txt", "0 1\n12\n",
        "Cannot read \"LD.txt\", line 2: a row of 1 value where the rows before have 2.",
        upToStates},
-      {"bad Temp", "Temp.txt", "0 20 6\n",
+      {"bad Temp",
+       "Temp.txt",
+       "0 20 6\n",
        "Cannot read \"Temp.txt\", line 1: a row of 1 value where the rows before have 2.",
        {"Settings.txt", "Params.txt", "States.txt", "LD.txt"}},
-      {"Vern is a directory", "Vern.txt", "/", "Cannot read \"Vern.txt\": Is a directory.",
+      {"Vern is a directory",
+       "Vern.txt",
+       "/",
+       "Cannot read \"Vern.txt\": Is a directory.",
        {"Settings.txt", "Params.txt", "States.txt", "LD.txt", "Temp.txt"}},
       {"bad pmpt", "osc.pmpt", "12 24 36 f\n",
        "Cannot read \"osc.pmpt\", line 1: the record \"12 24 36 f\" does not fit the layout "
@@ -118,7 +126,7 @@ TEST(InputConsumption, FailureAtEachInputLeavesThatFileAndTheLaterOnes) {
 TEST(InputConsumption, SettingsOfTheOtherPathAreNotRequired) {
   const std::string settings[] = {
       "solver=ode45\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=1\n",  // no NMax
-      "solver=bvp4c\nNMax=1000\n",                                   // no tolerances or steps
+      "solver=bvp4c\nNMax=1000\n",                                  // no tolerances or steps
   };
   for (const std::string& s : settings) {
     JobDir job;

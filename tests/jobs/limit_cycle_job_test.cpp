@@ -111,8 +111,8 @@ double differenceFromReference(const Refinement& r, double tEnd) {
   for (const auto& row : ref) {
     if (row[0] > tEnd) break;
     for (std::size_t j = 0; j < 21; ++j)
-      worst = std::max(worst, std::abs(interpolate(r.t, r.y, j, row[0]) - row[j + 1]) /
-                                  std::abs(row[j + 1]));
+      worst = std::max(
+          worst, std::abs(interpolate(r.t, r.y, j, row[0]) - row[j + 1]) / std::abs(row[j + 1]));
   }
   return worst;
 }
@@ -120,8 +120,8 @@ double differenceFromReference(const Refinement& r, double tEnd) {
 double periodicityGap(const Refinement& r) {
   double worst = 0;
   for (std::size_t j = 0; j < r.y.front().size(); ++j)
-    worst = std::max(worst, std::abs(r.y.front()[j] - r.y.back()[j]) /
-                                (std::abs(r.y.front()[j]) + 1e-3));
+    worst = std::max(worst,
+                     std::abs(r.y.front()[j] - r.y.back()[j]) / (std::abs(r.y.front()[j]) + 1e-3));
   return worst;
 }
 
@@ -219,7 +219,8 @@ TEST(LimitCycleJob, ASeedThatIsNotPeriodicAtAllKeepsTheSeed) {
 TEST(LimitCycleJob, FailingSeedsAreWrittenBackUnchanged) {
   const Seed& s = oneDaySeed();
   // 20 output codes and 20 columns: the model needs 21 states.
-  const std::string ops20 = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n55\n59\n63\n67\n";
+  const std::string ops20 =
+      "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n55\n59\n63\n67\n";
   Seed narrow{s.time, ""};
   for (const auto& row : parseRows(s.data)) {
     char buf[64];
@@ -236,8 +237,10 @@ TEST(LimitCycleJob, FailingSeedsAreWrittenBackUnchanged) {
     return pos;
   };
   Seed repeated = s;
-  repeated.time.insert(lineEnd(s.time, 3), s.time.substr(lineEnd(s.time, 2), lineEnd(s.time, 3) - lineEnd(s.time, 2)));
-  repeated.data.insert(lineEnd(s.data, 3), s.data.substr(lineEnd(s.data, 2), lineEnd(s.data, 3) - lineEnd(s.data, 2)));
+  repeated.time.insert(lineEnd(s.time, 3),
+                       s.time.substr(lineEnd(s.time, 2), lineEnd(s.time, 3) - lineEnd(s.time, 2)));
+  repeated.data.insert(lineEnd(s.data, 3),
+                       s.data.substr(lineEnd(s.data, 2), lineEnd(s.data, 3) - lineEnd(s.data, 2)));
   const std::size_t points = parseRows(s.time).size();
 
   struct Case {

@@ -105,10 +105,8 @@ TEST(PerturbationJobs, StatePerturbationsSplitTheRunIntoSegments) {
   const std::size_t at3575 = segmentEnd(times, 35.75, at36);
   // Times rise inside every forward segment and fall inside the backward one.
   for (std::size_t k = 1; k < times.size(); ++k) {
-    if (k > at36 && k <= at3575)
-      EXPECT_LT(times[k], times[k - 1]) << "line " << k + 1;
-    else
-      EXPECT_GE(times[k], times[k - 1]) << "line " << k + 1;
+    if (k > at36 && k <= at3575) EXPECT_LT(times[k], times[k - 1]) << "line " << k + 1;
+    else EXPECT_GE(times[k], times[k - 1]) << "line " << k + 1;
   }
   // Each first point after a segment start shows the perturbed state (the first step is short).
   EXPECT_NEAR(y[at12 + 1][4], y[at12][4] * 2 - 0.5, 0.03);

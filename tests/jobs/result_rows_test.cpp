@@ -88,9 +88,8 @@ TEST(ResultRows, UnwritableResultFileIsReported) {
   job.run({"osc", "24"});
   const std::string msg = job.returnMsg();
   EXPECT_NE(msg.find("\"LD.txt\""), std::string::npos) << msg;
-  EXPECT_EQ(job.files(),
-            (std::set<std::string>{"osc.ops", "Time.txt", "Data.txt", "LD.txt.partial",
-                                   "ReturnMsg.txt"}));
+  EXPECT_EQ(job.files(), (std::set<std::string>{"osc.ops", "Time.txt", "Data.txt", "LD.txt.partial",
+                                                "ReturnMsg.txt"}));
   const std::vector<double> times = jobs::parseColumn(job.read("Time.txt"));
   EXPECT_EQ(times.back(), 24);
   EXPECT_EQ(jobs::parseTable(job.read("Data.txt")).size(), times.size());

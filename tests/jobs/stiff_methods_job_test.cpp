@@ -14,7 +14,6 @@ TEST_P(StiffMethodJob, RecordsEveryPointAndEndsNearTheReference) {
   jobs::expectExampleJobEndsNearTheReference({"stiff", GetParam(), "1e-4", "1e-7", true});
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, StiffMethodJob,
-                         ::testing::Values("ode23s", "ode23t", "ode23tb"));
+INSTANTIATE_TEST_SUITE_P(Methods, StiffMethodJob, ::testing::Values("ode23s", "ode23t", "ode23tb"));
 
 }  // namespace

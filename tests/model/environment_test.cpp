@@ -32,7 +32,7 @@ struct CursorCall {
 
 // Rows at 0, 12, 24 and 36 h, calls in this order: forward, backward, onto equal times.
 const std::vector<CursorCall> kWalk = {
-    {-1, 1, 1}, {5, 1, 1},    {12, 2, 0}, {30, 3, 1},
+    {-1, 1, 1},  {5, 1, 1},    {12, 2, 0}, {30, 3, 1},
     {100, 4, 0}, {11.5, 1, 1}, {24, 3, 1}, {24, 3, 1},
 };
 

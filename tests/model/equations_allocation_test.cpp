@@ -41,7 +41,10 @@ TEST(Equations, SteadyStateEvaluationsDoNotAllocate) {
   equations(ctx, 0, y, dydt);  // first call sizes the reused vectors
 
   const std::size_t probe = allocations;
-  { std::vector<double> counted(3); (void)counted; }
+  {
+    std::vector<double> counted(3);
+    (void)counted;
+  }
   ASSERT_EQ(allocations, probe + 1) << "the counting allocator is not in use";
 
   const std::size_t before = allocations;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "model/equations.h"
-#include "support/number_rows.h"
 #include "model_fixture.h"
+#include "support/number_rows.h"
 
 namespace vemtor {
 namespace {

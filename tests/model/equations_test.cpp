@@ -86,13 +86,27 @@ struct CodeSum {
   std::vector<int> plus, minus;
 };
 const std::vector<CodeSum> kCodeSums = {
-    {{17, 18}, {19}},         {{58, 20}, {22, 21}},     {{22}, {23}},
-    {{24}, {25}},             {{62, 26}, {29, 27, 28}}, {{29}, {30, 31}},
-    {{32}, {33}},             {{66, 34}, {36, 35}},     {{36}, {37}},
-    {{38, 39}, {40}},         {{70, 41}, {43, 42}},     {{43}, {44}},
-    {{45}, {47, 46}},         {{48, 49}, {50}},         {{75, 51}, {53, 52}},
-    {{53}, {54}},             {{56}, {57}},             {{60}, {61}},
-    {{64}, {65}},             {{68}, {69}},             {{73}, {74}},
+    {{17, 18}, {19}},
+    {{58, 20}, {22, 21}},
+    {{22}, {23}},
+    {{24}, {25}},
+    {{62, 26}, {29, 27, 28}},
+    {{29}, {30, 31}},
+    {{32}, {33}},
+    {{66, 34}, {36, 35}},
+    {{36}, {37}},
+    {{38, 39}, {40}},
+    {{70, 41}, {43, 42}},
+    {{43}, {44}},
+    {{45}, {47, 46}},
+    {{48, 49}, {50}},
+    {{75, 51}, {53, 52}},
+    {{53}, {54}},
+    {{56}, {57}},
+    {{60}, {61}},
+    {{64}, {65}},
+    {{68}, {69}},
+    {{73}, {74}},
 };
 
 TEST(Equations, EveryDerivativeIsTheSignedSumOfItsOutputCodes) {
@@ -170,11 +184,11 @@ TEST(Equations, ProductionTermsWithChangingHillParameters) {
     equations(ctx, t, y, d);
     auto P = [&](int k) { return ctx.P[k - 1]; };
     const double light = 0.8;
-    EXPECT_EQ(d[0], Rep(Y(16), P(3), P(4)) * (light * (P(1) * Y(13) + P(2)) +
-                                              Act(Y(9), P(5), P(6), P(7))) -
+    EXPECT_EQ(d[0], Rep(Y(16), P(3), P(4)) *
+                            (light * (P(1) * Y(13) + P(2)) + Act(Y(9), P(5), P(6), P(7))) -
                         Deg(Y(1), P(8), P(9)));
-    EXPECT_EQ(d[3], Act(Y(12), P(17), P(18), P(19)) * Rep(Y(3), P(20), P(21)) -
-                        Deg(Y(4), P(22), P(23)));
+    EXPECT_EQ(d[3],
+              Act(Y(12), P(17), P(18), P(19)) * Rep(Y(3), P(20), P(21)) - Deg(Y(4), P(22), P(23)));
     EXPECT_EQ(d[6], Act(Y(6), P(33), P(34), P(35)) - Deg(Y(7), P(36), P(37)));
     const double Kn = std::pow(P(48), P(50));
     EXPECT_EQ(d[9], (light * P(45) * Y(13) +
@@ -182,8 +196,8 @@ TEST(Equations, ProductionTermsWithChangingHillParameters) {
                             Rep(Y(3), P(49), P(51)) -
                         Deg(Y(10), P(52), P(53)));
     EXPECT_EQ(d[12], (1 - light) * P(61) - Deg(Y(13), P(63), P(62)) - P(64) * light * Y(13));
-    EXPECT_EQ(d[13], light * P(65) * Y(13) + Act(Y(3), P(67), P(66), P(68)) -
-                         Deg(Y(14), P(69), P(70)));
+    EXPECT_EQ(d[13],
+              light * P(65) * Y(13) + Act(Y(3), P(67), P(66), P(68)) - Deg(Y(14), P(69), P(70)));
   }
 }
 

@@ -12,8 +12,12 @@ inline std::string examplePath(const std::string& name) {
   return std::string(VEMTOR_EXAMPLES) + "/entrained/" + name;
 }
 
-inline std::vector<double> exampleParams() { return testing_support::numbersOfFile(examplePath("Params.txt")); }
-inline std::vector<double> exampleStates() { return testing_support::numbersOfFile(examplePath("States.txt")); }
+inline std::vector<double> exampleParams() {
+  return testing_support::numbersOfFile(examplePath("Params.txt"));
+}
+inline std::vector<double> exampleStates() {
+  return testing_support::numbersOfFile(examplePath("States.txt"));
+}
 
 // A context with the example parameters and one light row in force from time 0, holding the
 // given light values (one entry per light column).

@@ -37,9 +37,8 @@ TEST(ParamT, WindowOpensAtOnAndIsClosedAtOff) {
     bool active;
   };
   const std::vector<Case> cases = {
-      {24, 36, 23.999, false}, {24, 36, 24, true},  {24, 36, 35.999, true},
-      {24, 36, 36, false},     {24, 24, 24, false}, {30, 10, 29.999, false},
-      {30, 10, 30, true},      {30, 10, 1e9, true},
+      {24, 36, 23.999, false}, {24, 36, 24, true},      {24, 36, 35.999, true}, {24, 36, 36, false},
+      {24, 24, 24, false},     {30, 10, 29.999, false}, {30, 10, 30, true},     {30, 10, 1e9, true},
   };
   for (const Case& c : cases) {
     const RunContext ctx = withParams({{12, c.on, c.off, 5, 'a'}});
@@ -94,8 +93,7 @@ RunContext withStates(std::vector<StatePerturbation> pets) {
 }
 
 TEST(StateT, WorkedExample) {
-  const RunContext ctx =
-      withStates({{3, 48, 2, 'f'}, {3, 48, -3, 'p'}, {5, 24, 1, 'a'}});
+  const RunContext ctx = withStates({{3, 48, 2, 'f'}, {3, 48, -3, 'p'}, {5, 24, 1, 'a'}});
   const std::vector<double> yt = {0.1, 0.2, 0.8, 0.4, 0.5};
   EXPECT_EQ(state_t(ctx, yt, 48), (std::vector<double>{0.1, 0.2, 0, 0.4, 0.5}));
   EXPECT_EQ(state_t(ctx, yt, 24), (std::vector<double>{0.1, 0.2, 0.8, 0.4, 1}));
@@ -108,7 +106,7 @@ TEST(StateT, ClampFollowsEveryKindAndTouchesOnlyTheChangedEntry) {
     double expected;
   };
   const std::vector<Case> cases = {
-      {{2, 0, -1, 'a'}, 0},  {{2, 0, -2, 'f'}, 0}, {{2, 0, -1, 'p'}, 0},
+      {{2, 0, -1, 'a'}, 0},       {{2, 0, -2, 'f'}, 0},  {{2, 0, -1, 'p'}, 0},
       {{2, 0, 0.25, 'f'}, 0.125}, {{2, 0, 1, 'F'}, 1.5},
   };
   for (const Case& c : cases) {

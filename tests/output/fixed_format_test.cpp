@@ -25,11 +25,32 @@ std::string printfF(double v) {
 }
 
 TEST(FixedFormat, MatchesPrintfOnChosenValues) {
-  const double values[] = {0.0,     -0.0,      1.0,      -0.25,      1e-9,       -1e-9,
-                           208.0,   0.0000005, 0.0000015, 0.0078125,  -0.0078125, 2.5e-7,
-                           0.999999949999, 123456789.123456789, 1e22, 1e300, -1e300, DBL_MAX,
-                           -DBL_MAX, DBL_MIN, std::numeric_limits<double>::denorm_min(),
-                           9007199254740993.0, 0.1, 0.3, 2.0 / 3.0, -5e-7};
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -0.25,
+                           1e-9,
+                           -1e-9,
+                           208.0,
+                           0.0000005,
+                           0.0000015,
+                           0.0078125,
+                           -0.0078125,
+                           2.5e-7,
+                           0.999999949999,
+                           123456789.123456789,
+                           1e22,
+                           1e300,
+                           -1e300,
+                           DBL_MAX,
+                           -DBL_MAX,
+                           DBL_MIN,
+                           std::numeric_limits<double>::denorm_min(),
+                           9007199254740993.0,
+                           0.1,
+                           0.3,
+                           2.0 / 3.0,
+                           -5e-7};
   for (const double v : values) EXPECT_EQ(fixed6(v), printfF(v)) << "value " << v;
 }
 
@@ -58,8 +79,8 @@ TEST(FixedFormat, RoundsHalvesLikePrintf) {
   std::mt19937_64 gen(5);
   for (int k = -20000; k <= 20000; ++k) {
     const double exact = std::ldexp(static_cast<double>(k), -7) + static_cast<double>(gen() % 5000);
-    const double decimal = static_cast<double>(gen() % 4000000) +
-                           (static_cast<double>(gen() % 1000000) + 0.5) * 1e-6;
+    const double decimal =
+        static_cast<double>(gen() % 4000000) + (static_cast<double>(gen() % 1000000) + 0.5) * 1e-6;
     for (const double h : {exact, decimal, -decimal})
       for (const double v : {h, std::nextafter(h, 1e300), std::nextafter(h, -1e300)})
         ASSERT_EQ(fixed6(v), printfF(v)) << "value " << v;

@@ -51,10 +51,10 @@ TEST(ResultFiles, WritesEveryFileByteForByte) {
             "1.000000\t-0.250000\t0.000000\t\n"
             "208.000000\t2.000000\t3.000000\t\n"
             "-1.000000\t0.000000\t1234.567892\t\n");
-  EXPECT_EQ(dir.read("LD.txt"), "1.000000\t0.000000\t\n1.000000\t0.500000\t\n0.000000\t0.000000\t\n");
+  EXPECT_EQ(dir.read("LD.txt"),
+            "1.000000\t0.000000\t\n1.000000\t0.500000\t\n0.000000\t0.000000\t\n");
   EXPECT_EQ(dir.read("Temp.txt"), "20.000000\n20.000000\n25.500000\n");
-  EXPECT_EQ(dir.read("Vern.txt"),
-            "version 3\r\n100% \\n literal %s %d\r\nlast line without end");
+  EXPECT_EQ(dir.read("Vern.txt"), "version 3\r\n100% \\n literal %s %d\r\nlast line without end");
   EXPECT_EQ(dir.read("ParamVals.txt"),
             "3.000000\t17.000000\t\n"
             "1.500000\t2.000000\t\n0.750000\t2.000000\t\n0.750000\t-1.000000\t\n");

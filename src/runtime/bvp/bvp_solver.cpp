@@ -50,8 +50,8 @@ std::size_t checkGuess(const Mesh& guess) {
       throw std::runtime_error("Mesh point " + std::to_string(i + 1) + " is not finite.");
     if (i > 0 && !(guess.x[i] > guess.x[i - 1]))
       throw std::runtime_error("The mesh does not increase strictly: point " +
-                               std::to_string(i + 1) + " (" + num(guess.x[i]) +
-                               ") follows " + num(guess.x[i - 1]) + ".");
+                               std::to_string(i + 1) + " (" + num(guess.x[i]) + ") follows " +
+                               num(guess.x[i - 1]) + ".");
   }
   return n;
 }
@@ -62,12 +62,12 @@ Mesh solve(const Rhs& f, const BoundaryConditions& bc, const Mesh& guess, const 
            Stats* stats) {
   if (!(options.RelTol > 0) || !std::isfinite(options.RelTol) || !(options.AbsTol >= 0) ||
       !std::isfinite(options.AbsTol))
-    throw std::runtime_error("The tolerances must be finite, RelTol positive and AbsTol not "
-                             "negative (RelTol " + num(options.RelTol) + ", AbsTol " +
-                             num(options.AbsTol) + ").");
+    throw std::runtime_error(
+        "The tolerances must be finite, RelTol positive and AbsTol not "
+        "negative (RelTol " +
+        num(options.RelTol) + ", AbsTol " + num(options.AbsTol) + ").");
   const std::size_t n = checkGuess(guess);
-  const std::size_t nmax =
-      options.NMax > 0 ? options.NMax : std::max<std::size_t>(100, 10000 / n);
+  const std::size_t nmax = options.NMax > 0 ? options.NMax : std::max<std::size_t>(100, 10000 / n);
 
   Stats local;
   Stats& st = stats ? *stats : local;
@@ -120,8 +120,9 @@ Mesh solve(const Rhs& f, const BoundaryConditions& bc, const Mesh& guess, const 
       return finish(haveBest ? best : guess);
     }
     if (!col.intervalResiduals(current.x, current.y, v, options.RelTol, options.AbsTol, rho))
-      throw std::runtime_error("The derivative is not finite between the mesh points of the "
-                               "solution.");
+      throw std::runtime_error(
+          "The derivative is not finite between the mesh points of the "
+          "solution.");
     const double worst = *std::max_element(rho.begin(), rho.end());
     best = current;
     haveBest = true;

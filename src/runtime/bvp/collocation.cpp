@@ -93,8 +93,8 @@ void Collocation::boundaryJacobian(const Vec& ya, const Vec& yb, DenseMatrix& dy
     dya.resize(n, n);
     dyb.resize(n, n);
     bcjac_(ya, yb, dya, dyb);
-    if (dya.rows != n || dya.cols != n || dyb.rows != n || dyb.cols != n ||
-        dya.a.size() != n * n || dyb.a.size() != n * n)
+    if (dya.rows != n || dya.cols != n || dyb.rows != n || dyb.cols != n || dya.a.size() != n * n ||
+        dyb.a.size() != n * n)
       throw std::runtime_error("The boundary-condition Jacobian does not have " +
                                std::to_string(n) + " rows and columns.");
   } else {
@@ -197,8 +197,8 @@ bool Collocation::intervalResiduals(const Vec& x, const std::vector<Vec>& y,
     const Vec& ym = v.ymid[i];
     for (std::size_t j = 0; j < n; ++j) {
       dmid[j] = 1.5 / h * (y[i + 1][j] - y[i][j]) - 0.25 * (fl[j] + fr[j]) - fm[j];
-      w[j] = std::max({std::abs(y[i][j]), std::abs(y[i + 1][j]), std::abs(ym[j]),
-                       std::abs(S[0][j]), std::abs(S[1][j]), floor});
+      w[j] = std::max({std::abs(y[i][j]), std::abs(y[i + 1][j]), std::abs(ym[j]), std::abs(S[0][j]),
+                       std::abs(S[1][j]), floor});
     }
     double e0 = 0, e1 = 0, em = 0;
     for (std::size_t j = 0; j < n; ++j) {

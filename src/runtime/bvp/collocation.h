@@ -22,8 +22,8 @@ struct CollocationValues {
   std::vector<Vec> f;     // at the N + 1 mesh points
   std::vector<Vec> ymid;  // at the N interval midpoints
   std::vector<Vec> fmid;
-  std::vector<Vec> phi;   // the N collocation residuals
-  Vec g;                  // the boundary-condition residual
+  std::vector<Vec> phi;  // the N collocation residuals
+  Vec g;                 // the boundary-condition residual
 };
 
 class Collocation {

@@ -78,15 +78,17 @@ NewtonReport newtonSolve(Collocation& col, const Vec& x, Blocks& y, CollocationV
                          const NewtonSettings& settings) {
   NewtonReport rep;
   if (!col.evaluate(x, y, v))
-    throw std::runtime_error("The derivative or the boundary residual is not finite at the "
-                             "initial guess (mesh of " + std::to_string(x.size()) + " points).");
+    throw std::runtime_error(
+        "The derivative or the boundary residual is not finite at the "
+        "initial guess (mesh of " +
+        std::to_string(x.size()) + " points).");
   const Scale scale(y, settings.absTol / settings.relTol);
   const double tol = 0.01 * settings.relTol;  // on the largest scaled correction
 
   BorderedAbd sys;
   Blocks delta, deltaBar, yTrial;
   CollocationValues vTrial;
-  bool fresh = false;     // the factorisation belongs to the current iterate
+  bool fresh = false;  // the factorisation belongs to the current iterate
   bool needJac = true;
   bool haveDelta = false;  // delta is the correction at y for the current factorisation
   double lambda = 1.0;
@@ -151,8 +153,7 @@ NewtonReport newtonSolve(Collocation& col, const Vec& x, Blocks& y, CollocationV
     // Predicted damping for the next step from the Lipschitz estimate of this one.
     if (wEst > 0 && nBar > 0)
       lambda = std::min(1.0, lambda * lambda * nDelta * nDelta / (2.0 * wEst * nBar));
-    else
-      lambda = 1.0;
+    else lambda = 1.0;
     lambda = std::max(lambda, settings.lambdaMin);
   }
   return rep;

@@ -27,7 +27,7 @@ struct NewtonReport {
 // Solves the discrete equations on mesh x from the starting values y. On convergence y holds the
 // solution and v the discrete equations evaluated at it. Throws std::runtime_error when the
 // starting values give a derivative that is not finite or the Newton matrix is singular.
-NewtonReport newtonSolve(Collocation& col, const Vec& x, std::vector<Vec>& y,
-                         CollocationValues& v, const NewtonSettings& settings);
+NewtonReport newtonSolve(Collocation& col, const Vec& x, std::vector<Vec>& y, CollocationValues& v,
+                         const NewtonSettings& settings);
 
 }  // namespace rt::bvp

@@ -75,8 +75,7 @@ bool allFinite(const Vec& v) {
 
 class AdamsPece final : public Stepper {
  public:
-  void start(Problem& problem, const StepControl& control, const Vec& y0,
-             const Vec& f0) override {
+  void start(Problem& problem, const StepControl& control, const Vec& y0, const Vec& f0) override {
     problem_ = &problem;
     control_ = control;
     n_ = y0.size();
@@ -313,16 +312,16 @@ class AdamsPece final : public Stepper {
   std::size_t n_ = 0;
   double t_ = 0, tPrev_ = 0;
   Vec y_;
-  std::array<Vec, kSize> phi_;      // phi_i(n), i = 1..k+2
-  std::array<Vec, kSize> phiStar_;  // phi*_i(n) of the trial step
+  std::array<Vec, kSize> phi_;       // phi_i(n), i = 1..k+2
+  std::array<Vec, kSize> phiStar_;   // phi*_i(n) of the trial step
   std::array<double, kSize> psi_{};  // psi_i(n), exact for i <= stepsTaken_
   long stepsTaken_ = 0;
   std::array<double, kSize> g_{};
-  int k_ = 1;       // order of the next step
-  int kOld_ = 0;    // order of the last accepted step
-  int ns_ = 0;      // steps of size hOld_ in a row
-  double h_ = 0;    // magnitude of the next step
-  double hOld_ = 0; // magnitude of the last accepted step
+  int k_ = 1;           // order of the next step
+  int kOld_ = 0;        // order of the last accepted step
+  int ns_ = 0;          // steps of size hOld_ in a row
+  double h_ = 0;        // magnitude of the next step
+  double hOld_ = 0;     // magnitude of the last accepted step
   bool phase1_ = true;  // start-up: raise the order and double the step until that stops paying
   Vec p_, fp_, fsum_, e_, work_, yNew_, fNew_;
 };

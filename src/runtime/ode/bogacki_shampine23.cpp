@@ -49,8 +49,6 @@ class BogackiShampine23 final : public EmbeddedRungeKutta {
 
 }  // namespace
 
-std::unique_ptr<Stepper> makeBogackiShampine23() {
-  return std::make_unique<BogackiShampine23>();
-}
+std::unique_ptr<Stepper> makeBogackiShampine23() { return std::make_unique<BogackiShampine23>(); }
 
 }  // namespace rt::ode

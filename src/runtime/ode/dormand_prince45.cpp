@@ -22,8 +22,7 @@ RungeKuttaPair dormandPrince() {
   p.b = {35.0 / 384, 0.0, 500.0 / 1113, 125.0 / 192, -2187.0 / 6784, 11.0 / 84, 0.0};
   p.a[6] = p.b;
   // Fifth-order weights minus the embedded fourth-order ones.
-  p.e = {71.0 / 57600, 0.0, -71.0 / 16695, 71.0 / 1920, -17253.0 / 339200, 22.0 / 525,
-         -1.0 / 40};
+  p.e = {71.0 / 57600, 0.0, -71.0 / 16695, 71.0 / 1920, -17253.0 / 339200, 22.0 / 525, -1.0 / 40};
   return p;
 }
 
@@ -57,8 +56,8 @@ class DormandPrince45 final : public EmbeddedRungeKutta {
       const double dy = y1[m] - y0[m];
       const double r3 = h * k1[m] - dy;
       const double r4 = dy - h * k7[m] - r3;
-      const double r5 = h * (kD1 * k1[m] + kD3 * k3[m] + kD4 * k4[m] + kD5 * k5[m] +
-                             kD6 * k6[m] + kD7 * k7[m]);
+      const double r5 =
+          h * (kD1 * k1[m] + kD3 * k3[m] + kD4 * k4[m] + kD5 * k5[m] + kD6 * k6[m] + kD7 * k7[m]);
       yq[m] = y0[m] + theta * (dy + theta1 * (r3 + theta * (r4 + theta1 * r5)));
     }
   }

@@ -10,9 +10,9 @@
 namespace rt::ode {
 
 namespace {
-constexpr double kSafety = 0.8;      // aim below the tolerance
-constexpr double kMaxGrowth = 5.0;   // largest growth of the step after an accepted step
-constexpr double kMinShrink = 0.1;   // strongest cut after a first rejection
+constexpr double kSafety = 0.8;           // aim below the tolerance
+constexpr double kMaxGrowth = 5.0;        // largest growth of the step after an accepted step
+constexpr double kMinShrink = 0.1;        // strongest cut after a first rejection
 constexpr double kNonFiniteShrink = 0.1;  // cut after a trial that produced NaN or Inf
 constexpr double kRepeatShrink = 0.5;     // cut after a second or later rejection in a row
 
@@ -98,14 +98,12 @@ StepStatus EmbeddedRungeKutta::step() {
 
     ++problem_->stats.failedSteps;
     if (!finite) nonFinite = true;
-    if (absh <= hmin) return nonFinite ? StepStatus::StepTooSmallNonFinite : StepStatus::StepTooSmall;
+    if (absh <= hmin)
+      return nonFinite ? StepStatus::StepTooSmallNonFinite : StepStatus::StepTooSmall;
     double cut;
-    if (!finite)
-      cut = kNonFiniteShrink;
-    else if (!rejected)
-      cut = std::max(kMinShrink, kSafety * std::pow(err, -exponent));
-    else
-      cut = kRepeatShrink;
+    if (!finite) cut = kNonFiniteShrink;
+    else if (!rejected) cut = std::max(kMinShrink, kSafety * std::pow(err, -exponent));
+    else cut = kRepeatShrink;
     absh_ = std::max(hmin, absh * cut);
     rejected = true;
   }

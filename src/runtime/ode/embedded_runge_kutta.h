@@ -26,8 +26,7 @@ class EmbeddedRungeKutta : public Stepper {
  public:
   explicit EmbeddedRungeKutta(const RungeKuttaPair& pair) : pair_(pair) {}
 
-  void start(Problem& problem, const StepControl& control, const Vec& y0,
-             const Vec& f0) override;
+  void start(Problem& problem, const StepControl& control, const Vec& y0, const Vec& f0) override;
   StepStatus step() override;
 
   double t() const override { return t_; }

@@ -43,8 +43,8 @@ double positiveFinite(std::string_view method, const char* name, const std::opti
                       double fallback) {
   if (!v) return fallback;
   if (!std::isfinite(*v) || *v <= 0)
-    fail(method, std::string("option ") + name + " must be a positive finite number, not " +
-                     num(*v) + ".");
+    fail(method,
+         std::string("option ") + name + " must be a positive finite number, not " + num(*v) + ".");
   return *v;
 }
 
@@ -57,8 +57,7 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
 
   if (!std::isfinite(t0) || !std::isfinite(tEnd))
     fail(method, "the time span " + spanText(t0, tEnd) + " must have finite ends.");
-  if (t0 == tEnd)
-    fail(method, "the time span " + spanText(t0, tEnd) + " must have distinct ends.");
+  if (t0 == tEnd) fail(method, "the time span " + spanText(t0, tEnd) + " must have distinct ends.");
   const double span = std::abs(tEnd - t0);
   if (!std::isfinite(span))
     fail(method, "the time span " + spanText(t0, tEnd) + " is too long to integrate.");
@@ -82,15 +81,14 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
     fail(method, "the time span " + spanText(t0, tEnd) + " is shorter than the smallest step " +
                      num(hFloor) + " that its times allow.");
   if (control.hMax < hFloor)
-    fail(method, "option MaxStep " + num(maxStep) + " is below the smallest step " +
-                     num(hFloor) + " that the time span " + spanText(t0, tEnd) + " allows.");
+    fail(method, "option MaxStep " + num(maxStep) + " is below the smallest step " + num(hFloor) +
+                     " that the time span " + spanText(t0, tEnd) + " allows.");
   int refine = 1;
   if (options.Refine) {
     const double r = *options.Refine;
     if (!std::isfinite(r) || r < 1 || r != std::floor(r) || r > kMaxRefine)
       fail(method, "option Refine must be a whole number from 1 to " +
-                       std::to_string(static_cast<long>(kMaxRefine)) +
-                       ", not " + num(r) + ".");
+                       std::to_string(static_cast<long>(kMaxRefine)) + ", not " + num(r) + ".");
     refine = static_cast<int>(r);
   }
   if (std::size_t i = firstNonFinite(y0))
@@ -117,8 +115,7 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
     if (result.t.size() >= options.maxOutputPoints)
       fail(method, "at t = " + num(t) + " the integration has reached " +
                        std::to_string(options.maxOutputPoints) +
-                       " output points, the most it records (the last step was " +
-                       num(lastStep) +
+                       " output points, the most it records (the last step was " + num(lastStep) +
                        " long; a step far below MaxStep means the solution changes abruptly or "
                        "is near a singularity there): raise MaxStep or RelTol, or lower Refine.");
     if (options.OutputFcn) {
@@ -126,10 +123,8 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
       options.OutputFcn(t, y, "");
     }
     result.t.push_back(t);
-    if (options.keepStates)
-      result.y.push_back(y);
-    else
-      result.y.back() = y;
+    if (options.keepStates) result.y.push_back(y);
+    else result.y.back() = y;
   };
 
   stepper->start(problem, control, y0, f0);
@@ -140,9 +135,8 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
       const double t = stepper->t();
       std::string why = "at t = " + num(t) + " the step size fell below the smallest step (" +
                         num(minStep(t)) + ") that the time allows";
-      why += status == StepStatus::StepTooSmallNonFinite
-                 ? ": the derivative was not finite."
-                 : ": the tolerances cannot be met.";
+      why += status == StepStatus::StepTooSmallNonFinite ? ": the derivative was not finite."
+                                                         : ": the tolerances cannot be met.";
       fail(method, why);
     }
     if (options.onStep) options.onStep(*stepper);

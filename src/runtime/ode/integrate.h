@@ -35,8 +35,8 @@ struct Options {
 };
 
 struct Result {
-  Vec t;                // output times, first t0, last tEnd
-  std::vector<Vec> y;   // one state per output time (only the last one without keepStates)
+  Vec t;               // output times, first t0, last tEnd
+  std::vector<Vec> y;  // one state per output time (only the last one without keepStates)
   Stats stats;
 };
 

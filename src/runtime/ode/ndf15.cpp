@@ -30,8 +30,8 @@ namespace {
 constexpr int kDifs = Ndf15::kMaxOrder + 3;  // dif_[1..kMaxOrder+2]
 
 // The kappa of each order; order 5 is the backward differentiation formula itself.
-constexpr std::array<double, Ndf15::kMaxOrder + 2> kKappa = {0.0,     -0.1850, -1.0 / 9.0,
-                                                             -0.0823, -0.0415, 0.0, 0.0};
+constexpr std::array<double, Ndf15::kMaxOrder + 2> kKappa = {0.0,     -0.1850, -1.0 / 9.0, -0.0823,
+                                                             -0.0415, 0.0,     0.0};
 
 struct OrderConstants {
   std::array<double, Ndf15::kMaxOrder + 2> gamma{};  // sum_{j<=k} 1/j
@@ -278,8 +278,7 @@ StepStatus Ndf15::step() {
         }
       }
       if (k < maxOrder_ && sameSteps_ >= k + 1) {
-        const double errKp1 =
-            kOrder.error[k + 1] * errorNorm(dif_[k + 2], y_, y_, relTol, absTol);
+        const double errKp1 = kOrder.error[k + 1] * errorNorm(dif_[k + 2], y_, y_, relTol, absTol);
         const double rKp1 = std::min(stepRatio(errKp1, k + 2, 1.4), cap);
         if (rKp1 > r || (rKp1 == r && kNew == k && errKp1 < err) || pinOrder_) {
           r = pinOrder_ ? std::min(r, rKp1) : rKp1;

@@ -18,8 +18,7 @@ class Ndf15 final : public Stepper {
   // soon as the step history allows it and then stays there.
   Ndf15(int maxOrder, bool pinOrder);
 
-  void start(Problem& problem, const StepControl& control, const Vec& y0,
-             const Vec& f0) override;
+  void start(Problem& problem, const StepControl& control, const Vec& y0, const Vec& f0) override;
   StepStatus step() override;
   double t() const override { return t_; }
   const Vec& y() const override { return y_; }
@@ -44,11 +43,11 @@ class Ndf15 final : public Stepper {
   Vec y_;
   // dif_[j] = nabla^j y_n at spacing hDif_, j = 1..k+2.
   std::vector<Vec> dif_;
-  double hDif_ = 0;     // signed spacing of dif_
-  int k_ = 1;           // order of the next step
-  int kLast_ = 1;       // order of the last accepted step
-  double hNext_ = 0;    // magnitude of the next step
-  int sameSteps_ = 0;   // accepted steps in a row with the current order and spacing
+  double hDif_ = 0;    // signed spacing of dif_
+  int k_ = 1;          // order of the next step
+  int kLast_ = 1;      // order of the last accepted step
+  double hNext_ = 0;   // magnitude of the next step
+  int sameSteps_ = 0;  // accepted steps in a row with the current order and spacing
 
   // Newton iteration: the Jacobian, its age, and the factored iteration matrix.
   DenseMatrix J_;

@@ -18,8 +18,7 @@ enum class TrialOutcome {
 
 class OneStepMethod : public Stepper {
  public:
-  void start(Problem& problem, const StepControl& control, const Vec& y0,
-             const Vec& f0) final;
+  void start(Problem& problem, const StepControl& control, const Vec& y0, const Vec& f0) final;
   StepStatus step() final;
   double t() const final { return t_; }
   const Vec& y() const final { return y_; }

@@ -35,9 +35,7 @@ class Problem {
     eval(t, y, dydt);
   }
   // True when the latest evaluation was at exactly (t, y).
-  bool lastEvalAt(double t, const Vec& y) const {
-    return hasLast_ && lastT_ == t && lastY_ == y;
-  }
+  bool lastEvalAt(double t, const Vec& y) const { return hasLast_ && lastT_ == t && lastY_ == y; }
 
   Stats stats;
 

@@ -8,8 +8,8 @@ struct Stats {
   long jacobianEvals = 0;     // Jacobians formed
   long jacobianRhsEvals = 0;  // evaluations spent on forming Jacobians (and time derivatives)
   long luDecompositions = 0;
-  long steps = 0;             // accepted steps
-  long failedSteps = 0;       // rejected trial steps
+  long steps = 0;        // accepted steps
+  long failedSteps = 0;  // rejected trial steps
 };
 
 }  // namespace rt::ode

@@ -55,8 +55,7 @@ class StepValuesInterpolant {
     const double le = s * (s - 1.0) / (r * (r - 1.0));
     const double l0 = (s - r) * (s - 1.0) / r;
     const double l1 = s * (s - r) / (1.0 - r);
-    for (std::size_t i = 0; i < n; ++i)
-      yq[i] = le * yEarlier_[i] + l0 * y0_[i] + l1 * y1_[i];
+    for (std::size_t i = 0; i < n; ++i) yq[i] = le * yEarlier_[i] + l0 * y0_[i] + l1 * y1_[i];
   }
 
  private:

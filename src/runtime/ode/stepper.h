@@ -20,8 +20,8 @@ struct StepControl {
 
 enum class StepStatus {
   Ok,
-  StepTooSmall,            // the step fell below the smallest step the time allows
-  StepTooSmallNonFinite,   // ... while trial steps had non-finite error estimates
+  StepTooSmall,           // the step fell below the smallest step the time allows
+  StepTooSmallNonFinite,  // ... while trial steps had non-finite error estimates
 };
 
 class Stepper {

@@ -64,10 +64,8 @@ class Trapezoidal final : public OneStepMethod {
       if (!newton_.prepare(c)) return NewtonOutcome::NotConverged;
       // The iteration starts from the continuous solution extrapolated, which, built on step
       // values, is smoother than the predictor on stiff components.
-      if (hLast_ != 0.0)
-        dense_.evaluate(tNew, yTrial_);
-      else
-        yTrial_ = yPred_;
+      if (hLast_ != 0.0) dense_.evaluate(tNew, yTrial_);
+      else yTrial_ = yPred_;
       return newton_.solve(tNew, psi_, weight_, yTrial_);
     };
     const NewtonOutcome out = newton_.solveStages(t_, y_, stages);

@@ -9,12 +9,11 @@
 namespace rt {
 
 namespace {
-std::string reason(int err) {
-  return err == 0 ? "input/output error" : std::strerror(err);
-}
+std::string reason(int err) { return err == 0 ? "input/output error" : std::strerror(err); }
 
 [[noreturn]] void fileError(const std::string& what, const std::string& name, int err) {
-  throw std::runtime_error("Cannot " + what + " " + quoteText(name, 200) + ": " + reason(err) + ".");
+  throw std::runtime_error("Cannot " + what + " " + quoteText(name, 200) + ": " + reason(err) +
+                           ".");
 }
 }  // namespace
 

@@ -68,9 +68,7 @@ bool atLineEnd(const TextCursor& cur) {
   return r[0] == '\n' || (r[0] == '\r' && (r.size() == 1 || r[1] == '\n'));
 }
 
-bool inSet(const Directive& d, char c) {
-  return (d.set.find(c) != std::string::npos) != d.negated;
-}
+bool inSet(const Directive& d, char c) { return (d.set.find(c) != std::string::npos) != d.negated; }
 
 // One value of a record before it is known whether the whole record fits.
 struct Pending {
@@ -149,13 +147,12 @@ TextTable scanTextTable(std::string_view text, std::string_view format, Misfit m
         while (!cur.atEnd() && cur.peek() != '\n') cur.advance();
         continue;
       }
-      const std::string where =
-          cur.atEnd() ? "the file ends inside the record"
-                      : expected + " at " + quoteText(cur.restOfLine(), 30);
+      const std::string where = cur.atEnd() ? "the file ends inside the record"
+                                            : expected + " at " + quoteText(cur.restOfLine(), 30);
       throw std::runtime_error("Cannot read " + quoteText(sourceName, 200) + ", line " +
-                               std::to_string(startLine) + ": the record " +
-                               quoteText(startText) + " does not fit the layout \"" +
-                               std::string(format) + "\" (" + where + ").");
+                               std::to_string(startLine) + ": the record " + quoteText(startText) +
+                               " does not fit the layout \"" + std::string(format) + "\" (" +
+                               where + ").");
     }
     if (cur.position() == start)  // a format that takes nothing would never end
       throw std::invalid_argument("scan format \"" + std::string(format) + "\" reads nothing");

@@ -17,10 +17,10 @@
 namespace rt {
 
 struct TableColumn {
-  char conversion = 0;             // 'd', 'f', 'c' or '['
-  std::vector<long long> integers; // "%d"
-  std::vector<double> reals;       // "%f"
-  std::vector<std::string> texts;  // "%c" (one character each) and sets
+  char conversion = 0;              // 'd', 'f', 'c' or '['
+  std::vector<long long> integers;  // "%d"
+  std::vector<double> reals;        // "%f"
+  std::vector<std::string> texts;   // "%c" (one character each) and sets
 };
 
 struct TextTable {

@@ -72,7 +72,7 @@ TEST_F(SolverTest, MeetsTheResidualToleranceAndReportsABoundOnTheTrueResidual) {
       EXPECT_LE(st.maxResidual, relTol);
       const double truth = trueMaxResidual(p, m, o.RelTol, o.AbsTol);
       EXPECT_LE(truth, st.maxResidual * (1 + 1e-9));  // equal for a linear problem
-      EXPECT_GE(truth, 0.5 * st.maxResidual);  // and the estimate is not grossly pessimistic
+      EXPECT_GE(truth, 0.5 * st.maxResidual);         // and the estimate is not grossly pessimistic
       EXPECT_LT(maxRelativeError(p, m), 10 * relTol);
       EXPECT_DOUBLE_EQ(m.x.front(), p.a);
       EXPECT_DOUBLE_EQ(m.x.back(), p.b);
@@ -149,8 +149,8 @@ TEST_F(SolverTest, AGuessLargerThanNMaxIsReturnedWithAWarning) {
   o.NMax = 10;
   const Mesh guess = testing::uniformGuess(p, 11);
   long calls = 0;
-  const Mesh m = solve([&](double x, const Vec& y, Vec& d) { ++calls, p.f(x, y, d); }, p.bc,
-                       guess, o);
+  const Mesh m =
+      solve([&](double x, const Vec& y, Vec& d) { ++calls, p.f(x, y, d); }, p.bc, guess, o);
   EXPECT_EQ(lastWarning().identifier, kWarningTooManyPoints);
   EXPECT_EQ(m.x, guess.x);
   EXPECT_EQ(m.y, guess.y);

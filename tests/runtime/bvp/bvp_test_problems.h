@@ -22,7 +22,10 @@ struct KnownProblem {
 
 // y'' = 3/2 y^2, y(0) = 4, y(1) = 1: y = 4 / (1 + x)^2.
 inline KnownProblem quadraticDecay() {
-  return {"quadratic decay", 2, 0.0, 1.0,
+  return {"quadratic decay",
+          2,
+          0.0,
+          1.0,
           [](double, const Vec& y, Vec& d) {
             d[0] = y[1];
             d[1] = 1.5 * y[0] * y[0];
@@ -31,15 +34,22 @@ inline KnownProblem quadraticDecay() {
             r[0] = ya[0] - 4.0;
             r[1] = yb[0] - 1.0;
           },
-          [](double x) { return Vec{4.0 / ((1 + x) * (1 + x)), -8.0 / ((1 + x) * (1 + x) * (1 + x))}; },
-          [](double x) { return Vec{4.0 - 3.0 * x, -3.0}; }};
+          [](double x) {
+            return Vec{4.0 / ((1 + x) * (1 + x)), -8.0 / ((1 + x) * (1 + x) * (1 + x))};
+          },
+          [](double x) {
+            return Vec{4.0 - 3.0 * x, -3.0};
+          }};
 }
 
 // A damped nonlinear system forced with period 2 pi whose periodic solution is
 // p(t) = (2 + sin t, cos t): y' = -y^3 - y + p' + p^3 + p, with y(0) = y(2 pi).
 inline KnownProblem forcedPeriodic() {
   auto p = [](double t) { return Vec{2.0 + std::sin(t), std::cos(t)}; };
-  return {"forced periodic", 2, 0.0, 2.0 * M_PI,
+  return {"forced periodic",
+          2,
+          0.0,
+          2.0 * M_PI,
           [p](double t, const Vec& y, Vec& d) {
             const Vec q = p(t);
             const double dq[2] = {std::cos(t), -std::sin(t)};
@@ -50,13 +60,19 @@ inline KnownProblem forcedPeriodic() {
             r[0] = ya[0] - yb[0];
             r[1] = ya[1] - yb[1];
           },
-          p, [](double t) { return Vec{2.0 + 0.5 * std::sin(t + 0.3), 0.8 * std::cos(t)}; }};
+          p,
+          [](double t) {
+            return Vec{2.0 + 0.5 * std::sin(t + 0.3), 0.8 * std::cos(t)};
+          }};
 }
 
 // y'' = k^2 y on [0, L], y(0) = y(L) = 1, with k L = 60: modes growing and decaying like e^60.
 inline KnownProblem longDichotomy() {
   const double k = 3.0, L = 20.0;
-  return {"long dichotomy", 2, 0.0, L,
+  return {"long dichotomy",
+          2,
+          0.0,
+          L,
           [k](double, const Vec& y, Vec& d) {
             d[0] = y[1];
             d[1] = k * k * y[0];
@@ -69,7 +85,9 @@ inline KnownProblem longDichotomy() {
             const double c = std::cosh(k * L / 2);
             return Vec{std::cosh(k * (x - L / 2)) / c, k * std::sinh(k * (x - L / 2)) / c};
           },
-          [](double) { return Vec{1.0, 0.0}; }};
+          [](double) {
+            return Vec{1.0, 0.0};
+          }};
 }
 
 inline Mesh uniformGuess(const KnownProblem& p, std::size_t points) {

@@ -49,8 +49,7 @@ Errors fixedStepErrors(const std::string& method, double h) {
   e.localMid /= fullSteps;
   for (std::size_t i = 0; i < r.t.size(); ++i)
     if (i % 3 != 0)
-      e.refineGlobal = std::max(e.refineGlobal,
-                                maxAbsDiff(r.y[i], knownFromStart(r.t[i])));
+      e.refineGlobal = std::max(e.refineGlobal, maxAbsDiff(r.y[i], knownFromStart(r.t[i])));
   e.global = maxAbsDiff(r.y.back(), knownFromStart(kSpan));
   return e;
 }
@@ -80,9 +79,8 @@ TEST_P(ExplicitOrder, ErrorsShrinkWithTheMethodsOrders) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, ExplicitOrder,
                          ::testing::Values(OrderCase{"ode45", {1.0 / 16, 1.0 / 32, 1.0 / 64}, 5, 4},
-                                           OrderCase{"ode23",
-                                                     {1.0 / 32, 1.0 / 64, 1.0 / 128},
-                                                     3, 3}),
+                                           OrderCase{
+                                               "ode23", {1.0 / 32, 1.0 / 64, 1.0 / 128}, 3, 3}),
                          [](const auto& info) { return info.param.method; });
 
 // Adaptive runs: the global error follows the tolerance, within a modest factor of it.

@@ -29,8 +29,6 @@ inline std::string failureOf(const std::string& method, const Rhs& f, double t0,
 }
 
 // The time after "t = " in a message.
-inline double timeIn(const std::string& msg) {
-  return std::stod(msg.substr(msg.find("t = ") + 4));
-}
+inline double timeIn(const std::string& msg) { return std::stod(msg.substr(msg.find("t = ") + 4)); }
 
 }  // namespace rt::ode::testing

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ode/integrate.h"
 #include "runtime/ode/failing_problems.h"
+#include "runtime/ode/integrate.h"
 #include "runtime/ode/known_solution.h"
 
 namespace rt::ode {
@@ -99,19 +99,20 @@ TEST_P(OutputProtocol, InitOnceThenOneCallPerPointSeenByTheLatestEvaluation) {
 std::vector<ProtocolCase> protocolCases() {
   std::vector<ProtocolCase> v;
   for (const std::string& m : kMethods)
-    for (const ProtocolCase& c : {ProtocolCase{m, 1, 0, 2}, ProtocolCase{m, 3, 0, 2},
-                                  ProtocolCase{m, 4, 0, 2}, ProtocolCase{m, 4, 2, -0.5},
-                                  ProtocolCase{m, 2, 2, -0.5}, ProtocolCase{m, 1, 0, 0.95}})
+    for (const ProtocolCase& c :
+         {ProtocolCase{m, 1, 0, 2}, ProtocolCase{m, 3, 0, 2}, ProtocolCase{m, 4, 0, 2},
+          ProtocolCase{m, 4, 2, -0.5}, ProtocolCase{m, 2, 2, -0.5}, ProtocolCase{m, 1, 0, 0.95}})
       v.push_back(c);
   return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Methods, OutputProtocol, ::testing::ValuesIn(protocolCases()), [](const auto& info) {
-      const ProtocolCase& c = info.param;
-      return c.method + "_refine" + std::to_string(c.refine) + (c.tEnd < c.t0 ? "_backward" : "") +
-             (c.tEnd == 0.95 ? "_partialLastStep" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Methods, OutputProtocol, ::testing::ValuesIn(protocolCases()),
+                         [](const auto& info) {
+                           const ProtocolCase& c = info.param;
+                           return c.method + "_refine" + std::to_string(c.refine) +
+                                  (c.tEnd < c.t0 ? "_backward" : "") +
+                                  (c.tEnd == 0.95 ? "_partialLastStep" : "");
+                         });
 
 struct BackwardCase {
   std::string method;
@@ -174,40 +175,92 @@ auto none = [](Options&) {};
 INSTANTIATE_TEST_SUITE_P(
     Options, OptionFailure,
     ::testing::Values(
-        OptionCase{"RelTolZero", [](Options& o) { o.RelTol = 0; }, 0, 1, kY,
+        OptionCase{"RelTolZero",
+                   [](Options& o) { o.RelTol = 0; },
+                   0,
+                   1,
+                   kY,
                    {"option RelTol", "positive finite", "not 0"}},
-        OptionCase{"RelTolNegative", [](Options& o) { o.RelTol = -1e-3; }, 0, 1, kY,
+        OptionCase{"RelTolNegative",
+                   [](Options& o) { o.RelTol = -1e-3; },
+                   0,
+                   1,
+                   kY,
                    {"option RelTol", "not -0.001"}},
-        OptionCase{"RelTolNaN", [](Options& o) { o.RelTol = kNaN; }, 0, 1, kY,
-                   {"option RelTol", "nan"}},
-        OptionCase{"AbsTolInf", [](Options& o) { o.AbsTol = kInf; }, 0, 1, kY,
+        OptionCase{
+            "RelTolNaN", [](Options& o) { o.RelTol = kNaN; }, 0, 1, kY, {"option RelTol", "nan"}},
+        OptionCase{"AbsTolInf",
+                   [](Options& o) { o.AbsTol = kInf; },
+                   0,
+                   1,
+                   kY,
                    {"option AbsTol", "positive finite", "inf"}},
         OptionCase{"AbsTolZero", [](Options& o) { o.AbsTol = 0; }, 0, 1, kY, {"option AbsTol"}},
-        OptionCase{"MaxStepZero", [](Options& o) { o.MaxStep = 0; }, 0, 1, kY,
+        OptionCase{"MaxStepZero",
+                   [](Options& o) { o.MaxStep = 0; },
+                   0,
+                   1,
+                   kY,
                    {"option MaxStep", "positive"}},
-        OptionCase{"MaxStepNegative", [](Options& o) { o.MaxStep = -1; }, 0, 1, kY,
+        OptionCase{"MaxStepNegative",
+                   [](Options& o) { o.MaxStep = -1; },
+                   0,
+                   1,
+                   kY,
                    {"option MaxStep", "not -1"}},
-        OptionCase{"MaxStepNaN", [](Options& o) { o.MaxStep = kNaN; }, 0, 1, kY,
+        OptionCase{"MaxStepNaN",
+                   [](Options& o) { o.MaxStep = kNaN; },
+                   0,
+                   1,
+                   kY,
                    {"option MaxStep", "nan"}},
-        OptionCase{"MaxStepBelowTimeGrid", [](Options& o) { o.MaxStep = 1e-20; }, 1e3, 1e3 + 1,
-                   kY, {"option MaxStep", "1e-20", "smallest step"}},
-        OptionCase{"RefineZero", [](Options& o) { o.Refine = 0; }, 0, 1, kY,
+        OptionCase{"MaxStepBelowTimeGrid",
+                   [](Options& o) { o.MaxStep = 1e-20; },
+                   1e3,
+                   1e3 + 1,
+                   kY,
+                   {"option MaxStep", "1e-20", "smallest step"}},
+        OptionCase{"RefineZero",
+                   [](Options& o) { o.Refine = 0; },
+                   0,
+                   1,
+                   kY,
                    {"option Refine", "whole number", "not 0"}},
-        OptionCase{"RefineFraction", [](Options& o) { o.Refine = 2.5; }, 0, 1, kY,
+        OptionCase{"RefineFraction",
+                   [](Options& o) { o.Refine = 2.5; },
+                   0,
+                   1,
+                   kY,
                    {"option Refine", "not 2.5"}},
-        OptionCase{"RefineNaN", [](Options& o) { o.Refine = kNaN; }, 0, 1, kY,
-                   {"option Refine", "nan"}},
-        OptionCase{"RefineHuge", [](Options& o) { o.Refine = 1e12; }, 0, 1, kY,
+        OptionCase{
+            "RefineNaN", [](Options& o) { o.Refine = kNaN; }, 0, 1, kY, {"option Refine", "nan"}},
+        OptionCase{"RefineHuge",
+                   [](Options& o) { o.Refine = 1e12; },
+                   0,
+                   1,
+                   kY,
                    {"option Refine", "1000000"}},
         OptionCase{"EqualEnds", none, 3, 3, kY, {"time span [3 3]", "distinct"}},
         OptionCase{"NaNEnd", none, 0, kNaN, kY, {"time span [0 nan]", "finite"}},
         OptionCase{"InfiniteStart", none, -kInf, 1, kY, {"time span [-inf 1]", "finite"}},
         OptionCase{"SpanOverflows", none, -1e308, 1e308, kY, {"time span", "too long"}},
-        OptionCase{"SpanBelowTimeGrid", none, 1e20, 1e20 + 65536, kY,
+        OptionCase{"SpanBelowTimeGrid",
+                   none,
+                   1e20,
+                   1e20 + 65536,
+                   kY,
                    {"time span [1e+20 100000000000000065536]", "shorter than the smallest step"}},
-        OptionCase{"StateNaN", none, 0.5, 1, Vec{1, kNaN, 0, 1},
+        OptionCase{"StateNaN",
+                   none,
+                   0.5,
+                   1,
+                   Vec{1, kNaN, 0, 1},
                    {"initial state at t = 0.5", "value 2 is nan"}},
-        OptionCase{"StartDerivativeNotFinite", none, 0, 1, Vec{1, 1e200, 0, 1},
+        OptionCase{"StartDerivativeNotFinite",
+                   none,
+                   0,
+                   1,
+                   Vec{1, 1e200, 0, 1},
                    {"derivative at the start time 0", "derivative 2 is -inf"}}),
     [](const auto& info) { return info.param.name; });
 
@@ -247,8 +300,8 @@ struct FailureCase {
 std::vector<FailureCase> failureCases() {
   // The time derivative that "ode23s" forms by a difference looks a little past the step's
   // start; the multistep methods' global error lets the blow-up come a little early.
-  return {{"ode45", 1e-12, 0.01},  {"ode23", 1e-12, 0.01},  {"ode113", 1e-12, 0.02},
-          {"ode15s", 1e-12, 0.02}, {"ode23s", 1e-6, 0.01},  {"ode23t", 1e-12, 0.01},
+  return {{"ode45", 1e-12, 0.01},  {"ode23", 1e-12, 0.01}, {"ode113", 1e-12, 0.02},
+          {"ode15s", 1e-12, 0.02}, {"ode23s", 1e-6, 0.01}, {"ode23t", 1e-12, 0.01},
           {"ode23tb", 1e-12, 0.01}};
 }
 

@@ -64,10 +64,12 @@ TEST_P(MultistepTolerance, GlobalErrorFollowsTheTolerance) {
     o.AbsTol = tol;
     const Result r = integrate(c.method, p.f, 0.0, p.tEnd, p.y0, o);
     double err = 0;
-    for (std::size_t i = 0; i < r.t.size(); ++i) err = std::max(err, maxAbsDiff(r.y[i], p.solution(r.t[i])));
-    std::printf("%s %s tol %.0e: error %.3g (%.2f x tol), %ld steps, %ld rejected, %ld evaluations\n",
-                c.method.c_str(), c.problem.c_str(), tol, err, err / tol, r.stats.steps,
-                r.stats.failedSteps, r.stats.rhsEvals);
+    for (std::size_t i = 0; i < r.t.size(); ++i)
+      err = std::max(err, maxAbsDiff(r.y[i], p.solution(r.t[i])));
+    std::printf(
+        "%s %s tol %.0e: error %.3g (%.2f x tol), %ld steps, %ld rejected, %ld evaluations\n",
+        c.method.c_str(), c.problem.c_str(), tol, err, err / tol, r.stats.steps,
+        r.stats.failedSteps, r.stats.rhsEvals);
     EXPECT_LT(err, 30 * tol) << "tol " << tol;
     tols.push_back(tol);
     errors.push_back(err);

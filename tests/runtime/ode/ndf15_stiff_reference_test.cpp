@@ -43,11 +43,11 @@ TEST_P(Ndf15StiffReference, WithinToleranceInHundredsOfSteps) {
     o.MaxStep = p.tEnd;
     const Result r = integrate("ode15s", p.f, 0.0, p.tEnd, p.y0, o);
     const double worst = errorInTolerances(p, r.y.back(), relTol, absTol);
-    std::printf("%s RelTol %g: error %.2f x tolerance, %ld steps, %ld rejected, %ld evaluations "
-                "(%ld on %ld Jacobians), %ld LU\n",
-                p.name.c_str(), relTol, worst, r.stats.steps, r.stats.failedSteps,
-                r.stats.rhsEvals, r.stats.jacobianRhsEvals, r.stats.jacobianEvals,
-                r.stats.luDecompositions);
+    std::printf(
+        "%s RelTol %g: error %.2f x tolerance, %ld steps, %ld rejected, %ld evaluations "
+        "(%ld on %ld Jacobians), %ld LU\n",
+        p.name.c_str(), relTol, worst, r.stats.steps, r.stats.failedSteps, r.stats.rhsEvals,
+        r.stats.jacobianRhsEvals, r.stats.jacobianEvals, r.stats.luDecompositions);
     EXPECT_LT(worst, 20.0) << "RelTol " << relTol;
     if (relTol >= 1e-6) {
       EXPECT_LT(r.stats.steps, c.maxSteps) << "RelTol " << relTol;

@@ -65,9 +65,10 @@ TEST_P(StiffAdaptive, GlobalErrorFollowsTheToleranceAtStepsAndRefinePoints) {
     SCOPED_TRACE("tolerance " + std::to_string(tol));
     const RunErrors a = run(GetParam(), knownRhs, knownFromStart, kKnownStart, 10.0, tol, 4);
     const RunErrors b = run(GetParam(), stiffRhs, stiffSolution, stiffSolution(0), 10.0, tol, 4);
-    std::printf("%s tol %g: known %.2e (steps %.2e, %ld evals), stiff %.2e (steps %.2e, %ld "
-                "evals)\n",
-                GetParam().c_str(), tol, a.all, a.steps, a.evals, b.all, b.steps, b.evals);
+    std::printf(
+        "%s tol %g: known %.2e (steps %.2e, %ld evals), stiff %.2e (steps %.2e, %ld "
+        "evals)\n",
+        GetParam().c_str(), tol, a.all, a.steps, a.evals, b.all, b.steps, b.evals);
     EXPECT_LT(a.all, 3 * std::pow(tol, 2.0 / 3.0));
     EXPECT_LT(a.all, 1.5 * a.steps);  // the continuous solution keeps the steps' accuracy
     EXPECT_LT(b.all, 10 * tol);

@@ -30,10 +30,10 @@ const std::vector<Method>& methods() {
 }
 
 struct Errors {
-  double global = 0;     // at the end of the span
-  double denseGlobal = 0;  // largest at the middles of the steps
-  double localEnd = 0;   // largest error of one step started from its own start point
-  double localMid = 0;   // the same for the continuous solution at the middle of the step
+  double global = 0;        // at the end of the span
+  double denseGlobal = 0;   // largest at the middles of the steps
+  double localEnd = 0;      // largest error of one step started from its own start point
+  double localMid = 0;      // the same for the continuous solution at the middle of the step
   double estimateMiss = 0;  // largest |estimate - true local error| / |true local error|
 };
 
@@ -68,8 +68,7 @@ Errors fixedStepErrors(const Method& m, double h) {
     const double tm = 0.5 * (t0 + t1);
     s->interpolate(tm, yq);
     e.localMid = std::max(e.localMid, maxAbsDiff(yq, knownSolution(t0, yStart, tm)));
-    e.denseGlobal =
-        std::max(e.denseGlobal, maxAbsDiff(yq, knownFromStart(tm)));
+    e.denseGlobal = std::max(e.denseGlobal, maxAbsDiff(yq, knownFromStart(tm)));
   }
   e.global = maxAbsDiff(s->y(), knownFromStart(kSpan));
   EXPECT_EQ(problem.stats.steps, steps);

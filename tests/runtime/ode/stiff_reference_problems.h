@@ -35,10 +35,16 @@ struct ReferenceProblem {
 };
 
 inline const ReferenceProblem kRobertson40 = {
-    "Robertson_t40", robertson, 40.0, {1.0, 0.0, 0.0},
+    "Robertson_t40",
+    robertson,
+    40.0,
+    {1.0, 0.0, 0.0},
     {0.7158270687193267, 9.185534764557e-06, 0.2841637457458}};
 inline const ReferenceProblem kRobertson1e11 = {
-    "Robertson_t1e11", robertson, 1e11, {1.0, 0.0, 0.0},
+    "Robertson_t1e11",
+    robertson,
+    1e11,
+    {1.0, 0.0, 0.0},
     {0.2083340149701255e-07, 0.8333360770334713e-13, 0.9999999791665050}};
 inline const ReferenceProblem kVanDerPol = {
     "VanDerPol", vanDerPolScaled, 2.0, {2.0, 0.0}, {1.706167732170483, -0.8928097010247975}};

@@ -38,11 +38,11 @@ TEST_P(StiffReference, WithinTwentyTimesTheTolerance) {
   o.AbsTol = absTol;
   const Result r = integrate(c.method, p.f, 0.0, p.tEnd, p.y0, o);
   const double worst = errorInTolerances(p, r.y.back(), c.relTol, absTol);
-  std::printf("%s %s RelTol %g: %.2f x tolerance, %ld steps, %ld rejected, %ld evaluations "
-              "(%ld on Jacobians), %ld LU\n",
-              c.method.c_str(), p.name.c_str(), c.relTol, worst, r.stats.steps,
-              r.stats.failedSteps, r.stats.rhsEvals, r.stats.jacobianRhsEvals,
-              r.stats.luDecompositions);
+  std::printf(
+      "%s %s RelTol %g: %.2f x tolerance, %ld steps, %ld rejected, %ld evaluations "
+      "(%ld on Jacobians), %ld LU\n",
+      c.method.c_str(), p.name.c_str(), c.relTol, worst, r.stats.steps, r.stats.failedSteps,
+      r.stats.rhsEvals, r.stats.jacobianRhsEvals, r.stats.luDecompositions);
   EXPECT_LT(worst, 20.0);
 }
 
