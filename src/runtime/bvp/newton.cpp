@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "runtime/control/stop_request.h"
+
 namespace rt::bvp {
 
 namespace {
@@ -94,6 +96,10 @@ NewtonReport newtonSolve(Collocation& col, const Vec& x, Blocks& y, CollocationV
   double lambda = 1.0;
 
   while (rep.iterations < settings.maxIterations) {
+    throwIfStopRequested([&] {
+      return "boundary-value Newton iteration " + std::to_string(rep.iterations + 1) +
+             " on a mesh of " + std::to_string(x.size()) + " points";
+    });
     if (needJac) {
       col.factorJacobian(x, y, v, sys);
       ++rep.jacobianUpdates;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "runtime/control/stop_request.h"
 #include "runtime/ode/step_size.h"
 
 namespace rt::ode {
@@ -130,6 +131,8 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   stepper->start(problem, control, y0, f0);
   Vec yq(n);
   while (stepper->t() != tEnd) {
+    throwIfStopRequested(
+        [&] { return std::string(method) + " stopped at t = " + num(stepper->t()); });
     const StepStatus status = stepper->step();
     if (status != StepStatus::Ok) {
       const double t = stepper->t();
