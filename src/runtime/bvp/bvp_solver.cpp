@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -11,17 +10,15 @@
 #include "runtime/bvp/last_warning.h"
 #include "runtime/bvp/mesh_control.h"
 #include "runtime/bvp/newton.h"
-#include "runtime/ode/problem.h"
+#include "runtime/numeric/error_norm.h"
+#include "runtime/numeric/problem.h"
+#include "runtime/text/number_text.h"
 
 namespace rt::bvp {
 
 namespace {
 
-std::string num(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
+std::string num(double v) { return rt::numberText(v, 6); }
 
 // Mesh passes before giving up; each pass that does not meet the tolerance splits at least one
 // interval, so NMax normally ends the refinement long before.
@@ -82,7 +79,7 @@ Mesh solve(const Rhs& f, const BoundaryConditions& bc, const Mesh& guess, const 
     return guess;
   }
 
-  rt::ode::Problem rhs(
+  rt::Problem rhs(
       [&f, n](double x, const Vec& y, Vec& dydx) {
         f(x, y, dydx);
         if (dydx.size() != n)
@@ -91,7 +88,7 @@ Mesh solve(const Rhs& f, const BoundaryConditions& bc, const Mesh& guess, const 
                                    std::to_string(n) + " components (at x = " + num(x) + ").");
       },
       n);
-  const double typical = options.AbsTol / options.RelTol;
+  const double typical = typicalMagnitude(options.RelTol, options.AbsTol);
   Collocation col(rhs, bc, options.BCJacobian, n, typical);
   NewtonSettings ns;
   ns.relTol = options.RelTol;

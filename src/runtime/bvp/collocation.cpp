@@ -2,33 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
-#include "runtime/ode/fd_jacobian.h"
+#include "runtime/numeric/error_norm.h"
+#include "runtime/numeric/fd_jacobian.h"
+#include "runtime/numeric/finite.h"
+#include "runtime/text/number_text.h"
 
 namespace rt::bvp {
 
 namespace {
 
-bool allFinite(const Vec& v) {
-  for (double e : v)
-    if (!std::isfinite(e)) return false;
-  return true;
-}
-
-bool allFinite(const DenseMatrix& m) {
-  for (double e : m.a)
-    if (!std::isfinite(e)) return false;
-  return true;
-}
-
-std::string at(double x) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.9g", x);
-  return buf;
-}
+std::string at(double x) { return rt::numberText(x, 9); }
 
 // The interior nodes of five-point Lobatto quadrature on [0, 1] and their weight; the end nodes
 // carry no residual (S' = f there by construction), the midpoint has weight 16/45.
@@ -38,7 +24,7 @@ constexpr double kMidWeight = 16.0 / 45.0;
 
 }  // namespace
 
-Collocation::Collocation(rt::ode::Problem& rhs, const BoundaryConditions& bc,
+Collocation::Collocation(rt::Problem& rhs, const BoundaryConditions& bc,
                          const BoundaryJacobian& bcjac, std::size_t n, double typical)
     : rhs_(rhs), bc_(bc), bcjac_(bcjac), n_(n), typical_(n, typical) {}
 
@@ -79,7 +65,7 @@ bool Collocation::evaluate(const Vec& x, const std::vector<Vec>& y, CollocationV
 }
 
 void Collocation::pointJacobian(double x, const Vec& y, const Vec& fy, DenseMatrix& J) {
-  rt::ode::fdJacobian(rhs_, x, y, fy, typical_, J);
+  rhs_.formJacobian(x, y, fy, typical_, J);
   ++jacobianEvals_;
   if (!allFinite(J))
     throw std::runtime_error("The derivative is not finite near x = " + at(x) +
@@ -105,20 +91,20 @@ void Collocation::boundaryJacobian(const Vec& ya, const Vec& yb, DenseMatrix& dy
         throw std::runtime_error("The boundary conditions return " + std::to_string(r.size()) +
                                  " values for a system of " + std::to_string(n) + " states.");
     };
-    rt::ode::Problem byA(
+    rt::Problem byA(
         [&](double, const Vec& a, Vec& r) {
           bc_(a, yb, r);
           sized(r);
         },
         n);
-    rt::ode::Problem byB(
+    rt::Problem byB(
         [&](double, const Vec& b, Vec& r) {
           bc_(ya, b, r);
           sized(r);
         },
         n);
-    rt::ode::fdJacobian(byA, 0.0, ya, g, typical_, dya);
-    rt::ode::fdJacobian(byB, 0.0, yb, g, typical_, dyb);
+    rt::fdJacobian(byA, 0.0, ya, g, typical_, dya);
+    rt::fdJacobian(byB, 0.0, yb, g, typical_, dyb);
   }
   if (!allFinite(dya) || !allFinite(dyb))
     throw std::runtime_error("The boundary-condition Jacobian is not finite.");
@@ -177,7 +163,7 @@ bool Collocation::intervalResiduals(const Vec& x, const std::vector<Vec>& y,
                                     std::vector<double>& rho) {
   const std::size_t N = x.size() - 1;
   const std::size_t n = n_;
-  const double floor = absTol / relTol;
+  const double floor = typicalMagnitude(relTol, absTol);
   rho.assign(N, 0.0);
   Vec S[2], dS(n), fs[2], r[2];
   Vec dmid(n), w(n);

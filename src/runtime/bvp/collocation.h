@@ -13,7 +13,7 @@
 
 #include "runtime/bvp/bordered_abd.h"
 #include "runtime/bvp/bvp_solver.h"
-#include "runtime/ode/problem.h"
+#include "runtime/numeric/problem.h"
 
 namespace rt::bvp {
 
@@ -30,7 +30,7 @@ class Collocation {
  public:
   // `rhs` evaluates f (and counts); `bcjac` may be empty (finite differences). `typical` is the
   // state magnitude below which a component counts as small, for finite-difference increments.
-  Collocation(rt::ode::Problem& rhs, const BoundaryConditions& bc, const BoundaryJacobian& bcjac,
+  Collocation(rt::Problem& rhs, const BoundaryConditions& bc, const BoundaryJacobian& bcjac,
               std::size_t n, double typical);
 
   // Evaluates the discrete equations at y. Returns false when a derivative or a boundary
@@ -58,7 +58,7 @@ class Collocation {
   void pointJacobian(double x, const Vec& y, const Vec& fy, DenseMatrix& J);
   void boundaryJacobian(const Vec& ya, const Vec& yb, DenseMatrix& dya, DenseMatrix& dyb);
 
-  rt::ode::Problem& rhs_;
+  rt::Problem& rhs_;
   const BoundaryConditions& bc_;
   const BoundaryJacobian& bcjac_;
   std::size_t n_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/control/stop_request.h"
+#include "runtime/numeric/error_norm.h"
 
 namespace rt::bvp {
 
@@ -84,7 +85,7 @@ NewtonReport newtonSolve(Collocation& col, const Vec& x, Blocks& y, CollocationV
         "The derivative or the boundary residual is not finite at the "
         "initial guess (mesh of " +
         std::to_string(x.size()) + " points).");
-  const Scale scale(y, settings.absTol / settings.relTol);
+  const Scale scale(y, typicalMagnitude(settings.relTol, settings.absTol));
   const double tol = 0.01 * settings.relTol;  // on the largest scaled correction
 
   BorderedAbd sys;

@@ -18,9 +18,9 @@
 #include <array>
 #include <cmath>
 
-#include "runtime/ode/error_norm.h"
+#include "runtime/numeric/error_norm.h"
+#include "runtime/numeric/finite.h"
 #include "runtime/ode/methods.h"
-#include "runtime/ode/step_size.h"
 
 namespace rt::ode {
 
@@ -30,6 +30,12 @@ constexpr int kMaxOrder = 12;
 constexpr int kSize = kMaxOrder + 3;  // 1-based arrays up to index kMaxOrder + 2
 // Growth of the highest difference from one step to the next that marks non-smooth data.
 constexpr double kJumpGrowth = 30.0;
+// The step-size rule's constants (Shampine & Gordon 1975, Ch. 8): the error the next step aims
+// at, relative to the tolerance, and the bounds of a cut.
+constexpr double kTarget = 0.5;
+constexpr double kMinCut = 0.5;
+constexpr double kMaxCut = 0.9;
+constexpr double kRejectionCut = 0.5;
 
 // |c_i|, the error constants of the constant-step Adams-Moulton formulas: the local error of
 // order i is about |c_i| h^{i+1} y^{(i+1)}. The c_i follow from sum_{j=0..i} c_j / (i+1-j) = 0
@@ -67,206 +73,199 @@ void integrateProducts(const double* a, const double* b, int count, double* out)
   }
 }
 
-bool allFinite(const Vec& v) {
-  for (double x : v)
-    if (!std::isfinite(x)) return false;
-  return true;
-}
-
 class AdamsPece final : public Stepper {
- public:
-  void start(Problem& problem, const StepControl& control, const Vec& y0, const Vec& f0) override {
-    problem_ = &problem;
-    control_ = control;
-    n_ = y0.size();
-    t_ = tPrev_ = control.t0;
-    y_ = y0;
-    for (Vec& v : phi_) v.assign(n_, 0.0);
+ private:
+  void begin(const Vec& f0) override {
+    n_ = f0.size();
     for (Vec& v : phiStar_) v.assign(n_, 0.0);
-    phi_[1] = f0;
-    psi_.fill(0.0);
-    stepsTaken_ = 0;
-    k_ = 1;
-    kOld_ = 0;
-    ns_ = 0;
-    hOld_ = 0.0;
-    phase1_ = true;
     p_.assign(n_, 0.0);
     fp_.assign(n_, 0.0);
     fsum_.assign(n_, 0.0);
     e_.assign(n_, 0.0);
     work_.assign(n_, 0.0);
-    yNew_.assign(n_, 0.0);
     fNew_.assign(n_, 0.0);
-    h_ = initialStep(problem, control, y0, f0, 1);
+    resume(f0);
+    hNext_ = startingStep(f0, 1);
   }
 
-  StepStatus step() override {
+  // A restart discards the differences: order 1 and the start-up phase again.
+  void resume(const Vec& f) override {
+    for (Vec& v : phi_) v.assign(n_, 0.0);
+    phi_[1] = f;
+    psi_.fill(0.0);
+    stepsTaken_ = 0;
+    k_ = 1;
+    kOld_ = 0;
+    ns_ = nsOld_ = 0;
+    hOld_ = 0.0;
+    phase1_ = true;
+  }
+
+  TrialResult attempt(const Trial& trial) override {
     Problem& problem = *problem_;
     const double relTol = control_.relTol;
     const double absTol = control_.absTol;
-    int fails = 0;
-    bool sawNonFinite = false;
+    const double habs = trial.absh;
+    const double tNew = trial.tNew;
+    const double h = trial.h;
+    const int k = k_;
 
-    for (;;) {
-      double habs = h_;
-      bool last = false;
-      const double tNew = stepTarget(t_, habs, control_, last);
-      if (habs < minStep(t_))
-        return sawNonFinite ? StepStatus::StepTooSmallNonFinite : StepStatus::StepTooSmall;
-      const double h = tNew - t_;
-      const int k = k_;
+    // Steps of one size in a row, counted up to one more than the last order.
+    ns_ = habs == hOld_ ? nsOld_ : 0;
+    if (ns_ <= kOld_) ++ns_;
 
-      // Steps of one size in a row, counted up to one more than the last order.
-      int ns = habs == hOld_ ? ns_ : 0;
-      if (ns <= kOld_) ++ns;
+    // Coefficients of this step.
+    std::array<double, kSize> psiNew{}, alpha{}, beta{}, sigma{}, a{}, b{};
+    psiNew[1] = h;
+    alpha[1] = 1.0;
+    beta[1] = 1.0;
+    sigma[1] = 1.0;
+    for (int i = 2; i <= k; ++i) {
+      psiNew[i] = h + psi_[i - 1];
+      alpha[i] = h / psiNew[i];
+      beta[i] = beta[i - 1] * psiNew[i - 1] / psi_[i - 1];
+    }
+    for (int i = 1; i <= k; ++i) {
+      sigma[i + 1] = i * alpha[i] * sigma[i];
+      a[i] = alpha[i];
+      b[i] = 1.0 - alpha[i];
+    }
+    integrateProducts(a.data(), b.data(), k + 1, g_.data());
 
-      // Coefficients of this step.
-      std::array<double, kSize> psiNew{}, alpha{}, beta{}, sigma{}, a{}, b{};
-      psiNew[1] = h;
-      alpha[1] = 1.0;
-      beta[1] = 1.0;
-      sigma[1] = 1.0;
-      for (int i = 2; i <= k; ++i) {
-        psiNew[i] = h + psi_[i - 1];
-        alpha[i] = h / psiNew[i];
-        beta[i] = beta[i - 1] * psiNew[i - 1] / psi_[i - 1];
+    // Predict.
+    for (std::size_t l = 0; l < n_; ++l) {
+      double sumP = 0.0, sumF = 0.0;
+      for (int i = k; i >= 1; --i) {
+        const double ps = beta[i] * phi_[i][l];
+        phiStar_[i][l] = ps;
+        sumP += g_[i] * ps;
+        sumF += ps;
       }
-      for (int i = 1; i <= k; ++i) {
-        sigma[i + 1] = i * alpha[i] * sigma[i];
-        a[i] = alpha[i];
-        b[i] = 1.0 - alpha[i];
-      }
-      integrateProducts(a.data(), b.data(), k + 1, g_.data());
+      p_[l] = y_[l] + h * sumP;
+      fsum_[l] = sumF;
+    }
+    // Evaluate.
+    problem.eval(tNew, p_, fp_);
+    for (std::size_t l = 0; l < n_; ++l) e_[l] = fp_[l] - fsum_[l];
 
-      // Predict.
-      for (std::size_t l = 0; l < n_; ++l) {
-        double sumP = 0.0, sumF = 0.0;
-        for (int i = k; i >= 1; --i) {
-          const double ps = beta[i] * phi_[i][l];
-          phiStar_[i][l] = ps;
-          sumP += g_[i] * ps;
-          sumF += ps;
-        }
-        p_[l] = y_[l] + h * sumP;
-        fsum_[l] = sumF;
-      }
-      // Evaluate.
-      problem.eval(tNew, p_, fp_);
-      for (std::size_t l = 0; l < n_; ++l) e_[l] = fp_[l] - fsum_[l];
+    // Error estimates of this order and of the lower ones.
+    const double absH = std::abs(h);
+    normE_ = errorNorm(e_, y_, p_, relTol, absTol);
+    double err = absH * std::abs(g_[k] - g_[k + 1]) * normE_;
+    if (k >= 2 && stepsTaken_ > k) err = std::max(err, jumpError(h, k, beta[k], normE_, absH));
+    erk_ = absH * sigma[k + 1] * kErrorConstant[k] * normE_;
+    erkm1_ = erkm2_ = 0.0;
+    if (k >= 2) {
+      for (std::size_t l = 0; l < n_; ++l) work_[l] = e_[l] + phiStar_[k][l];
+      erkm1_ = absH * sigma[k] * kErrorConstant[k - 1] * errorNorm(work_, y_, p_, relTol, absTol);
+    }
+    if (k >= 3) {
+      for (std::size_t l = 0; l < n_; ++l) work_[l] += phiStar_[k - 1][l];
+      erkm2_ =
+          absH * sigma[k - 1] * kErrorConstant[k - 2] * errorNorm(work_, y_, p_, relTol, absTol);
+    }
+    knew_ = k;
+    if (k == 2 && erkm1_ <= 0.5 * erk_) knew_ = 1;
+    if (k > 2 && std::max(erkm1_, erkm2_) <= erk_) knew_ = k - 1;
 
-      // Error estimates of this order and of the lower ones.
-      const double absH = std::abs(h);
-      const double normE = errorNorm(e_, y_, p_, relTol, absTol);
-      double err = absH * std::abs(g_[k] - g_[k + 1]) * normE;
-      if (k >= 2 && stepsTaken_ > k) err = std::max(err, jumpError(h, k, beta[k], normE, absH));
-      const double erk = absH * sigma[k + 1] * kErrorConstant[k] * normE;
-      double erkm1 = 0.0, erkm2 = 0.0;
-      if (k >= 2) {
-        for (std::size_t l = 0; l < n_; ++l) work_[l] = e_[l] + phiStar_[k][l];
-        erkm1 = absH * sigma[k] * kErrorConstant[k - 1] * errorNorm(work_, y_, p_, relTol, absTol);
-      }
-      if (k >= 3) {
-        for (std::size_t l = 0; l < n_; ++l) work_[l] += phiStar_[k - 1][l];
-        erkm2 =
-            absH * sigma[k - 1] * kErrorConstant[k - 2] * errorNorm(work_, y_, p_, relTol, absTol);
-      }
-      int knew = k;
-      if (k == 2 && erkm1 <= 0.5 * erk) knew = 1;
-      if (k > 2 && std::max(erkm1, erkm2) <= erk) knew = k - 1;
+    if (!(err <= 1.0)) return {TrialOutcome::Ok, err};
+    // Correct with order k + 1, then evaluate at the corrected value.
+    const double hg = h * g_[k + 1];
+    for (std::size_t l = 0; l < n_; ++l) yNew_[l] = p_[l] + hg * e_[l];
+    problem.eval(tNew, yNew_, fNew_);
+    if (!allFinite(fNew_)) return {TrialOutcome::NonFinite};
+    return {TrialOutcome::Ok, err};
+  }
 
-      bool accepted = err <= 1.0;  // false for NaN
-      if (!std::isfinite(err)) sawNonFinite = true;
-      if (accepted) {
-        // Correct with order k + 1, then evaluate at the corrected value.
-        const double hg = h * g_[k + 1];
-        for (std::size_t l = 0; l < n_; ++l) yNew_[l] = p_[l] + hg * e_[l];
-        problem.eval(tNew, yNew_, fNew_);
-        if (!allFinite(fNew_)) {
-          accepted = false;
-          sawNonFinite = true;
-        }
+  // Accept: new differences phi_i(n+1) = f_{n+1} - sum_{j<i} phi*_j(n).
+  void commit(const Trial& trial) override {
+    const int k = k_;
+    const double h = trial.h;
+    for (std::size_t l = 0; l < n_; ++l) {
+      const double top = fNew_[l] - fsum_[l];
+      phi_[k + 2][l] = top - phi_[k + 1][l];
+      phi_[k + 1][l] = top;
+      double acc = top;
+      for (int i = k; i >= 1; --i) {
+        acc += phiStar_[i][l];
+        phi_[i][l] = acc;
       }
-      if (!accepted) {
-        ++problem.stats.failedSteps;
-        phase1_ = false;
-        ++fails;
-        double shrink = 0.5;
-        if (fails >= 3) knew = 1;
-        if (fails > 3 && std::isfinite(erk) && 0.5 < 0.25 * erk) shrink = std::sqrt(0.5 / erk);
-        h_ = shrink * habs;
-        k_ = knew;
-        continue;
-      }
+    }
+    for (int i = kSize - 1; i >= 2; --i) psi_[i] = h + psi_[i - 1];
+    psi_[1] = h;
+    ++stepsTaken_;
+    kOld_ = k;
+    hOld_ = trial.absh;
+    nsOld_ = ns_;
+  }
 
-      // Accept: new differences phi_i(n+1) = f_{n+1} - sum_{j<i} phi*_j(n).
-      for (std::size_t l = 0; l < n_; ++l) {
-        const double top = fNew_[l] - fsum_[l];
-        phi_[k + 2][l] = top - phi_[k + 1][l];
-        phi_[k + 1][l] = top;
-        double acc = top;
-        for (int i = k; i >= 1; --i) {
-          acc += phiStar_[i][l];
-          phi_[i][l] = acc;
-        }
-      }
-      for (int i = kSize - 1; i >= 2; --i) psi_[i] = h + psi_[i - 1];
-      psi_[1] = h;
-      ++stepsTaken_;
-      tPrev_ = t_;
-      t_ = tNew;
-      y_.swap(yNew_);
-      kOld_ = k;
-      hOld_ = habs;
-      ns_ = ns;
-      ++problem.stats.steps;
-
-      // Order for the next step. phi_{k+2}(n+1) took phi_{k+1}(n) unscaled, which is exact
-      // when the last k + 1 steps had one size, the only case in which it is used.
-      double erkNext = erk;
-      int kNext = k;
-      bool decided = false;
-      if (knew == k - 1 || k == kMaxOrder) phase1_ = false;
-      if (phase1_) {
-        kNext = k + 1;
-        erkNext = 0.0;
-        decided = true;
-      } else if (knew == k - 1) {
-        kNext = k - 1;
-        erkNext = erkm1;
-        decided = true;
-      }
-      if (!decided && k + 1 <= ns) {
-        for (std::size_t l = 0; l < n_; ++l) work_[l] = phi_[k + 2][l];
-        const double erkp1 =
-            absH * kErrorConstant[k + 1] * errorNorm(work_, y_, y_, relTol, absTol);
-        if (k > 1) {
-          if (erkm1 <= std::min(erk, erkp1)) {
-            kNext = k - 1;
-            erkNext = erkm1;
-          } else if (erkp1 < erk && k != kMaxOrder) {
-            kNext = k + 1;
-            erkNext = erkp1;
-          }
-        } else if (erkp1 < 0.5 * erk) {
-          kNext = 2;
+  // Order and step size after an accepted step (after L. F. Shampine, M. K. Gordon, Computer
+  // Solution of Ordinary Differential Equations, Freeman 1975, Ch. 8): in the start-up phase
+  // the order rises and the step doubles; afterwards the order whose constant-step estimate is
+  // smallest is taken, and the step doubles when the estimate allows it with room to spare
+  // (kDoubleMargin), stays while it meets kTarget, and shrinks to the predicted size otherwise,
+  // by a factor within [kMinCut, kMaxCut].
+  double sizeAfterAcceptance(const Trial& trial, const TrialResult&, const Rejections&) override {
+    const int k = kOld_;
+    const double habs = trial.absh;
+    const double absH = std::abs(trial.h);
+    // phi_{k+2}(n+1) took phi_{k+1}(n) unscaled, which is exact when the last k + 1 steps had
+    // one size, the only case in which it is used.
+    double erkNext = erk_;
+    int kNext = k;
+    bool decided = false;
+    if (knew_ == k - 1 || k == kMaxOrder) phase1_ = false;
+    if (phase1_) {
+      kNext = k + 1;
+      erkNext = 0.0;
+      decided = true;
+    } else if (knew_ == k - 1) {
+      kNext = k - 1;
+      erkNext = erkm1_;
+      decided = true;
+    }
+    if (!decided && k + 1 <= ns_) {
+      for (std::size_t l = 0; l < n_; ++l) work_[l] = phi_[k + 2][l];
+      const double erkp1 =
+          absH * kErrorConstant[k + 1] * errorNorm(work_, y_, y_, control_.relTol, control_.absTol);
+      if (k > 1) {
+        if (erkm1_ <= std::min(erk_, erkp1)) {
+          kNext = k - 1;
+          erkNext = erkm1_;
+        } else if (erkp1 < erk_ && k != kMaxOrder) {
+          kNext = k + 1;
           erkNext = erkp1;
         }
+      } else if (erkp1 < 0.5 * erk_) {
+        kNext = 2;
+        erkNext = erkp1;
       }
-      k_ = kNext;
-
-      // Step size for the next step: double, keep, or shrink to the predicted size.
-      if (phase1_ || 0.5 >= erkNext * std::ldexp(1.0, kNext + 1)) {
-        h_ = 2.0 * habs;
-      } else if (0.5 >= erkNext) {
-        h_ = habs;
-      } else {
-        const double r = std::pow(0.5 / erkNext, 1.0 / (kNext + 1));
-        h_ = habs * std::max(0.5, std::min(0.9, r));
-      }
-      h_ = std::min(h_, control_.hMax);
-      return StepStatus::Ok;
     }
+    k_ = kNext;
+
+    double next;
+    if (phase1_ || kTarget >= erkNext * std::ldexp(1.0, kNext + 1)) {
+      next = 2.0 * habs;
+    } else if (kTarget >= erkNext) {
+      next = habs;
+    } else {
+      const double r = std::pow(kTarget / erkNext, 1.0 / (kNext + 1));
+      next = habs * std::max(kMinCut, std::min(kMaxCut, r));
+    }
+    return std::min(next, control_.hMax);
+  }
+
+  // After a rejection: halve the step; from the third rejection in a row order 1, and after
+  // the fourth the step the order-k estimate predicts when that is smaller (ibid.).
+  double sizeAfterRejection(const Trial& trial, const TrialResult&,
+                            const Rejections& rejections) override {
+    phase1_ = false;
+    double shrink = kRejectionCut;
+    if (rejections.count >= 3) knew_ = 1;
+    if (rejections.count > 3 && std::isfinite(erk_) && kTarget < 0.25 * erk_)
+      shrink = std::sqrt(kTarget / erk_);
+    k_ = knew_;
+    return shrink * trial.absh;
   }
 
   // A k+1-st difference far larger than the one of the last step means that the derivative
@@ -282,10 +281,6 @@ class AdamsPece final : public Stepper {
     for (std::size_t l = 0; l < n_; ++l) work_[l] = e_[l] - betaK1 * phi_[k + 1][l];
     return absH * g_[k + 1] * errorNorm(work_, y_, p_, control_.relTol, control_.absTol);
   }
-
-  double t() const override { return t_; }
-  const Vec& y() const override { return y_; }
-  double tPrev() const override { return tPrev_; }
 
   // Integral of the polynomial that interpolates f at t_{n+1}, ..., t_{n+1-kOld}, taken from
   // t_{n+1}: the same polynomial the extrapolated corrector used.
@@ -307,11 +302,7 @@ class AdamsPece final : public Stepper {
   }
 
  private:
-  Problem* problem_ = nullptr;
-  StepControl control_;
   std::size_t n_ = 0;
-  double t_ = 0, tPrev_ = 0;
-  Vec y_;
   std::array<Vec, kSize> phi_;       // phi_i(n), i = 1..k+2
   std::array<Vec, kSize> phiStar_;   // phi*_i(n) of the trial step
   std::array<double, kSize> psi_{};  // psi_i(n), exact for i <= stepsTaken_
@@ -319,11 +310,14 @@ class AdamsPece final : public Stepper {
   std::array<double, kSize> g_{};
   int k_ = 1;           // order of the next step
   int kOld_ = 0;        // order of the last accepted step
-  int ns_ = 0;          // steps of size hOld_ in a row
-  double h_ = 0;        // magnitude of the next step
+  int ns_ = 0;          // steps of the trial's size in a row, the trial included
+  int nsOld_ = 0;       // steps of size hOld_ in a row
   double hOld_ = 0;     // magnitude of the last accepted step
   bool phase1_ = true;  // start-up: raise the order and double the step until that stops paying
-  Vec p_, fp_, fsum_, e_, work_, yNew_, fNew_;
+  // The trial's error estimates: of order k (erk_), k - 1 and k - 2, and the order they suggest.
+  double normE_ = 0, erk_ = 0, erkm1_ = 0, erkm2_ = 0;
+  int knew_ = 1;
+  Vec p_, fp_, fsum_, e_, work_, fNew_;
 };
 
 }  // namespace

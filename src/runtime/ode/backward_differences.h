@@ -6,7 +6,7 @@
 //   P(t_n + s h) = y_n + sum_{j=1}^{k} nabla^j y_n * s (s + 1) ... (s + j - 1) / j!.
 #include <vector>
 
-#include "runtime/ode/problem.h"
+#include "runtime/ode/stepper.h"
 
 namespace rt::ode {
 

@@ -37,7 +37,7 @@ class BogackiShampine23 final : public EmbeddedRungeKutta {
     const double s2 = s * s, s3 = s2 * s;
     const double h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s;
     const double h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
-    const Vec& y0 = yPrev();
+    const Vec& y0 = yPrevious();
     const Vec& y1 = y();
     const Vec& f0 = stage(0);
     const Vec& f1 = stage(3);

@@ -47,7 +47,7 @@ class DormandPrince45 final : public EmbeddedRungeKutta {
     const double h = stepH();
     const double theta = (tq - tPrev()) / h;
     const double theta1 = 1.0 - theta;
-    const Vec& y0 = yPrev();
+    const Vec& y0 = yPrevious();
     const Vec& y1 = y();
     const Vec &k1 = stage(0), &k3 = stage(2), &k4 = stage(3), &k5 = stage(4), &k6 = stage(5),
               &k7 = stage(6);

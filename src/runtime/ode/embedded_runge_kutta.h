@@ -26,28 +26,27 @@ class EmbeddedRungeKutta : public Stepper {
  public:
   explicit EmbeddedRungeKutta(const RungeKuttaPair& pair) : pair_(pair) {}
 
-  void start(Problem& problem, const StepControl& control, const Vec& y0, const Vec& f0) override;
-  StepStatus step() override;
-
-  double t() const override { return t_; }
-  const Vec& y() const override { return y_; }
-  double tPrev() const override { return tPrev_; }
-
  protected:
   // The last accepted step: from (tPrev, yPrev) over the signed step h, with its stages
   // (stage 0 is the derivative at the start, the last stage the derivative at the end).
   double stepH() const { return h_; }
-  const Vec& yPrev() const { return yPrev_; }
+  const Vec& yPrevious() const { return yPrev_; }
   const Vec& stage(std::size_t i) const { return k_[i]; }
   std::size_t size() const { return y_.size(); }
 
  private:
+  void begin(const Vec& f0) override;
+  void resume(const Vec& f) override;
+  TrialResult attempt(const Trial& trial) override;
+  void commit(const Trial& trial) override;
+  double sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
+                             const Rejections& rejections) override;
+  double sizeAfterRejection(const Trial& trial, const TrialResult& result,
+                            const Rejections& rejections) override;
+
   const RungeKuttaPair& pair_;
-  Problem* problem_ = nullptr;
-  StepControl control_;
-  double t_ = 0, tPrev_ = 0, h_ = 0;
-  double absh_ = 0;  // magnitude of the next trial step
-  Vec y_, yPrev_, yNew_, yStage_, err_;
+  double h_ = 0;  // the last accepted step
+  Vec yStage_;
   std::vector<Vec> k_;     // stages of the last accepted step
   std::vector<Vec> kTry_;  // stages of the trial step
 };

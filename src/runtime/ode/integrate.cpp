@@ -1,11 +1,12 @@
 #include "runtime/ode/integrate.h"
 
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
 #include "runtime/control/stop_request.h"
+#include "runtime/numeric/finite.h"
 #include "runtime/ode/step_size.h"
+#include "runtime/text/number_text.h"
 
 namespace rt::ode {
 
@@ -17,12 +18,7 @@ constexpr double kMaxRefine = 1e6;
   throw std::runtime_error(std::string(method) + ": " + what);
 }
 
-// Shortest text that reads back as v.
-std::string num(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
+std::string num(double v) { return rt::numberText(v); }
 
 std::string spanText(double t0, double tEnd) {
   std::string s = "[";
@@ -31,13 +27,6 @@ std::string spanText(double t0, double tEnd) {
   s += num(tEnd);
   s += ']';
   return s;
-}
-
-// Index (1-based) of the first value of v that is not finite, or 0.
-std::size_t firstNonFinite(const Vec& v) {
-  for (std::size_t i = 0; i < v.size(); ++i)
-    if (!std::isfinite(v[i])) return i + 1;
-  return 0;
 }
 
 double positiveFinite(std::string_view method, const char* name, const std::optional<double>& v,
@@ -97,7 +86,7 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
                      std::to_string(i) + " is " + num(y0[i - 1]) + ").");
 
   const std::size_t n = y0.size();
-  Problem problem(f, n);
+  Problem problem(f, n, options.Jacobian);
   Vec f0(n);
   problem.eval(t0, y0, f0);
   if (std::size_t i = firstNonFinite(f0))

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/ode/problem.h"
+#include "runtime/ode/methods.h"
 #include "runtime/ode/stepper.h"
 
 namespace rt::ode {
@@ -18,12 +18,15 @@ namespace rt::ode {
 // 0 is ignored (there is no stop request).
 using OutputFunction = std::function<int(double t, const Vec& y, const std::string& flag)>;
 
+// The options of an integration, from the job's settings to the stepper.
 struct Options {
   std::optional<double> RelTol;   // default 1e-3
   std::optional<double> AbsTol;   // default 1e-6
   std::optional<double> MaxStep;  // default |tEnd - t0| / 10
   std::optional<double> Refine;   // default 1; r gives r points per step: r - 1 inside, its end
   OutputFunction OutputFcn;
+  // df/dy at (t, y); empty: the methods that need it form it by finite differences.
+  JacobianFunction Jacobian;
   // Most output points of one integration, the start included: a run that asks for more
   // (tiny MaxStep, huge Refine) fails instead of exhausting memory.
   std::size_t maxOutputPoints = 2'000'000;
@@ -39,10 +42,6 @@ struct Result {
   std::vector<Vec> y;  // one state per output time (only the last one without keepStates)
   Stats stats;
 };
-
-// Known method names: "ode45", "ode23", "ode113", "ode15s", "ode23s", "ode23t", "ode23tb".
-bool isMethod(std::string_view method);
-std::unique_ptr<Stepper> makeStepper(std::string_view method);
 
 // Integrates y' = f(t, y) from t0 to tEnd (either direction) with the named method.
 // Throws std::runtime_error naming the method, the option or time, and the reason.

@@ -1,7 +1,6 @@
-#include <array>
-
-#include "runtime/ode/integrate.h"
 #include "runtime/ode/methods.h"
+
+#include <array>
 
 namespace rt::ode {
 
@@ -19,14 +18,19 @@ const std::array<Entry, 7> kMethods = {{
     {"ode23t", makeTrapezoidal},
     {"ode23tb", makeTrBdf2},
 }};
+
+const Entry* find(std::string_view method) {
+  for (const Entry& e : kMethods)
+    if (e.name == method) return &e;
+  return nullptr;
+}
 }  // namespace
 
-bool isMethod(std::string_view method) { return makeStepper(method) != nullptr; }
+bool isMethod(std::string_view method) { return find(method) != nullptr; }
 
 std::unique_ptr<Stepper> makeStepper(std::string_view method) {
-  for (const Entry& e : kMethods)
-    if (e.name == method) return e.make();
-  return nullptr;
+  const Entry* e = find(method);
+  return e ? e->make() : nullptr;
 }
 
 }  // namespace rt::ode

@@ -1,10 +1,17 @@
 #pragma once
-// Factories of the initial-value methods.
+// The initial-value methods by name: the one table that says which names are methods and
+// makes their steppers.
 #include <memory>
+#include <string_view>
 
 #include "runtime/ode/stepper.h"
 
 namespace rt::ode {
+
+// Known method names: "ode45", "ode23", "ode113", "ode15s", "ode23s", "ode23t", "ode23tb".
+bool isMethod(std::string_view method);
+// A new stepper of the named method, or nullptr for a name that is not a method.
+std::unique_ptr<Stepper> makeStepper(std::string_view method);
 
 std::unique_ptr<Stepper> makeDormandPrince45();    // "ode45"
 std::unique_ptr<Stepper> makeBogackiShampine23();  // "ode23"

@@ -17,11 +17,9 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/numeric/error_norm.h"
 #include "runtime/ode/backward_differences.h"
-#include "runtime/ode/error_norm.h"
-#include "runtime/ode/fd_jacobian.h"
 #include "runtime/ode/methods.h"
-#include "runtime/ode/step_size.h"
 
 namespace rt::ode {
 
@@ -53,15 +51,43 @@ OrderConstants makeOrderConstants() {
 
 const OrderConstants kOrder = makeOrderConstants();
 
-constexpr int kMaxNewtonIterations = 4;
-// The iteration stops when its remaining change is estimated below this fraction of the
-// tolerance; a rate of convergence above kMaxRate counts as divergence.
-constexpr double kNewtonTolerance = 0.03;
-constexpr double kMaxRate = 0.9;
-constexpr double kMaxGrowth = 5.0;
-constexpr double kNewtonShrink = 0.3;
+// The Newton iteration: at most four iterations, started from the rate of the last solve and
+// stopped early when it cannot converge; changes at the level of rounding in y (relative to
+// RelTol) count as converged.
+NewtonSettings newtonSettings(double relTol) {
+  NewtonSettings s;
+  s.maxIterations = 4;
+  s.tolerance = 0.03;
+  s.negligible = 100.0 * std::numeric_limits<double>::epsilon() / relTol;
+  s.divergentRate = 0.9;
+  s.carryRate = true;
+  s.giveUpEarly = true;
+  return s;
+}
 // Growth of the step since the Jacobian was formed beyond which it is formed again.
 constexpr double kJacobianStepGrowth = 10.0;
+
+// The step-size and order policy. The step ratio that an order allows is
+// 1 / (safety e^(1/(p+1))) for its error estimate e; the safety factors favour keeping the
+// order (1.2) over lowering it (1.3) and lowering over raising it (1.4), as in the variable-order
+// backward differentiation codes (G. D. Byrne, A. C. Hindmarsh, A polyalgorithm for the
+// numerical solution of ordinary differential equations, ACM Trans. Math. Softw. 1 (1975)
+// 71-96). A step grows only when it may grow by kMinGrowth at least (a new iteration matrix and
+// rescaled differences have to pay), by kMaxGrowth at most, and shrinks below kKeepAbove.
+constexpr double kSafetySame = 1.2;
+constexpr double kSafetyLower = 1.3;
+constexpr double kSafetyHigher = 1.4;
+constexpr double kMaxGrowth = 5.0;
+constexpr double kMinGrowth = 1.2;
+constexpr double kKeepAbove = 0.9;
+// Cuts after a rejection: by the error test, within [kMinCut, kFirstMaxCut] the first time and
+// [kMinCut, kRepeatMaxCut] after; when Newton fails with a fresh Jacobian, and when a value is
+// not finite.
+constexpr double kMinCut = 0.1;
+constexpr double kFirstMaxCut = 0.9;
+constexpr double kRepeatMaxCut = 0.5;
+constexpr double kNewtonCut = 0.3;
+constexpr double kNonFiniteCut = 0.5;
 
 // Step-size ratio at which an error estimate e of a formula of error order p meets the
 // tolerance, with a safety factor.
@@ -70,232 +96,170 @@ double stepRatio(double e, int p, double safety) {
   return 1.0 / (safety * std::pow(e, 1.0 / p));
 }
 
-bool allFinite(const Vec& v) {
-  for (double x : v)
-    if (!std::isfinite(x)) return false;
-  return true;
-}
-
 }  // namespace
 
 Ndf15::Ndf15(int maxOrder, bool pinOrder)
     : maxOrder_(std::clamp(maxOrder, 1, kMaxOrder)), pinOrder_(pinOrder) {}
 
-void Ndf15::start(Problem& problem, const StepControl& control, const Vec& y0, const Vec& f0) {
-  problem_ = &problem;
-  control_ = control;
-  n_ = y0.size();
-  t_ = tPrev_ = control.t0;
-  y_ = y0;
+void Ndf15::begin(const Vec& f0) {
+  n_ = f0.size();
   dif_.assign(kDifs, Vec(n_, 0.0));
-  hNext_ = initialStep(problem, control, y0, f0, 1);
-  hDif_ = control.direction * hNext_;
-  for (std::size_t i = 0; i < n_; ++i) dif_[1][i] = hDif_ * f0[i];
-  k_ = kLast_ = 1;
-  sameSteps_ = 0;
-  haveJacobian_ = jacobianCurrent_ = false;
+  hNext_ = startingStep(f0, 1);
+  newton_.start(*problem_, control_, newtonSettings(control_.relTol));
   wantJacobian_ = true;
-  luValid_ = false;
-  eta_ = 1.0;
-  typical_.assign(n_, control.absTol / control.relTol);
   y0_.assign(n_, 0.0);
   psi_.assign(n_, 0.0);
   d_.assign(n_, 0.0);
-  yTrial_.assign(n_, 0.0);
-  f_.assign(n_, 0.0);
-  delta_.assign(n_, 0.0);
+  weight_.assign(n_, 0.0);
+  work_.assign(n_, 0.0);
+  resume(f0);
 }
 
-bool Ndf15::factorIterationMatrix(double h, int k) {
-  const double c = h / kOrder.alpha[k];
-  M_.resize(n_, n_);
-  for (std::size_t i = 0; i < n_; ++i) {
-    for (std::size_t j = 0; j < n_; ++j) M_(i, j) = -c * J_(i, j);
-    M_(i, i) += 1.0;
-  }
-  ++problem_->stats.luDecompositions;
-  luValid_ = lu_.factor(M_);
-  luH_ = h;
-  luK_ = k;
-  return luValid_;
+// A restart keeps the Jacobian but factors the iteration matrix anew, and starts the
+// differences afresh at order 1 with the step size chosen after the last accepted step.
+void Ndf15::resume(const Vec& f) {
+  for (Vec& v : dif_) std::fill(v.begin(), v.end(), 0.0);
+  hDif_ = control_.direction * hNext_;
+  for (std::size_t i = 0; i < n_; ++i) dif_[1][i] = hDif_ * f[i];
+  k_ = kLast_ = 1;
+  sameSteps_ = 0;
+  newton_.matrix().nextPoint();
+  newton_.matrix().refresh();
+  newton_.forgetRate();
 }
 
-Ndf15::Newton Ndf15::solve(double tNew, double h, int k) {
-  Problem& problem = *problem_;
-  const double relTol = control_.relTol;
-  const double absTol = control_.absTol;
+NewtonOutcome Ndf15::solve(double tNew, double h, int k) {
   const double c = h / kOrder.alpha[k];
-  // Changes at the level of rounding in y count as converged.
-  const double roundoff = 100.0 * std::numeric_limits<double>::epsilon() / relTol;
-
   // A Jacobian formed at a much shorter step belongs to a fast transient that is over: past
   // it, the iteration matrix can damp the corrections so much that the iteration seems to
   // converge at once while the step drifts off the slow solution. Form a fresh one.
-  if (haveJacobian_ && std::abs(h) > kJacobianStepGrowth * hJacobian_) wantJacobian_ = true;
+  const IterationMatrix& matrix = newton_.matrix();
+  if (matrix.haveJacobian() && std::abs(h) > kJacobianStepGrowth * hJacobian_) wantJacobian_ = true;
   std::fill(d_.begin(), d_.end(), 0.0);
-  double eta = std::pow(std::max(eta_, 1e-16), 0.8);
-  double previous = 0.0;
-  for (int it = 1; it <= kMaxNewtonIterations; ++it) {
-    for (std::size_t i = 0; i < n_; ++i) yTrial_[i] = y0_[i] + d_[i];
-    problem.eval(tNew, yTrial_, f_);
-    if (!allFinite(f_)) return Newton::NonFinite;
-    if (it == 1 && (wantJacobian_ || !haveJacobian_)) {
-      fdJacobian(problem, tNew, yTrial_, f_, typical_, J_);
-      hJacobian_ = std::abs(h);
-      haveJacobian_ = jacobianCurrent_ = true;
-      wantJacobian_ = false;
-      luValid_ = false;
-    }
-    if (!(luValid_ && luH_ == h && luK_ == k) && !factorIterationMatrix(h, k))
-      return Newton::Failed;
-
-    for (std::size_t i = 0; i < n_; ++i) delta_[i] = c * f_[i] - psi_[i] - d_[i];
-    lu_.solve(delta_);
-    const double norm = errorNorm(delta_, y_, y0_, relTol, absTol);
-    if (!std::isfinite(norm)) return Newton::Failed;
-    for (std::size_t i = 0; i < n_; ++i) d_[i] += delta_[i];
-    if (norm <= roundoff) {
-      eta_ = eta;
-      return Newton::Converged;
-    }
-    if (it > 1) {
-      const double rate = norm / previous;
-      if (rate >= kMaxRate) return Newton::Failed;
-      eta = rate / (1.0 - rate);
-      // Give up early when the remaining iterations cannot reach the goal at this rate.
-      if (std::pow(rate, kMaxNewtonIterations - it) / (1.0 - rate) * norm > kNewtonTolerance)
-        return Newton::Failed;
-    }
-    if (eta * norm <= kNewtonTolerance) {
-      eta_ = eta;
-      return Newton::Converged;
-    }
-    previous = norm;
+  errorWeights(y_, y0_, control_.relTol, control_.absTol, weight_);
+  const bool form = wantJacobian_ || !matrix.haveJacobian();
+  const NewtonOutcome out = newton_.solve(tNew, c, psi_, weight_, d_, &y0_, form);
+  if (newton_.formedJacobian()) {
+    hJacobian_ = std::abs(h);
+    wantJacobian_ = false;
   }
-  return Newton::Failed;
+  return out;
 }
 
-StepStatus Ndf15::step() {
-  Problem& problem = *problem_;
+TrialResult Ndf15::attempt(const Trial& trial) {
+  const double tNew = trial.tNew;
+  const double h = trial.last ? trial.h : control_.direction * trial.absh;
+  const int k = k_;
+  if (h != hDif_) {
+    rescaleDifferences(dif_, k, h / hDif_);
+    for (int j = k + 1; j < kDifs; ++j) std::fill(dif_[j].begin(), dif_[j].end(), 0.0);
+    hDif_ = h;
+    sameSteps_ = 0;
+  }
+
+  // The predictor y0 and the equation d = psi + c f(t, y0 + d), psi = -sum gamma_j nabla^j / alpha.
+  for (std::size_t i = 0; i < n_; ++i) {
+    double pred = y_[i];
+    double sum = 0.0;
+    for (int j = 1; j <= k; ++j) {
+      pred += dif_[j][i];
+      sum += kOrder.gamma[j] * dif_[j][i];
+    }
+    y0_[i] = pred;
+    psi_[i] = -(sum / kOrder.alpha[k]);
+  }
+
+  lastNewton_ = solve(tNew, h, k);
+  if (lastNewton_ == NewtonOutcome::NonFinite) return {TrialOutcome::NonFinite};
+  if (lastNewton_ == NewtonOutcome::NotConverged) return {TrialOutcome::Unsolved};
+
+  for (std::size_t i = 0; i < n_; ++i) yNew_[i] = y0_[i] + d_[i];
+  return {TrialOutcome::Ok,
+          kOrder.error[k] * errorNorm(d_, y_, yNew_, control_.relTol, control_.absTol)};
+}
+
+double Ndf15::sizeAfterRejection(const Trial& trial, const TrialResult& result,
+                                 const Rejections& rejections) {
+  const double habs = trial.absh;
+  if (result.outcome == TrialOutcome::NonFinite) return kNonFiniteCut * habs;
+  if (result.outcome == TrialOutcome::Unsolved) {
+    if (newton_.matrix().fresh()) return kNewtonCut * habs;
+    wantJacobian_ = true;  // retry the same step with a fresh Jacobian
+    return habs;
+  }
+  // Shrink to the size the estimates ask for, by at least half after the first failure; a
+  // lower order takes over when its estimate allows a larger step.
+  const int k = k_;
+  double r = stepRatio(result.err, k + 1, kSafetySame);
+  if (k > 1 && !pinOrder_) {
+    for (std::size_t i = 0; i < n_; ++i) work_[i] = dif_[k][i] + d_[i];
+    const double errKm1 =
+        kOrder.error[k - 1] * errorNorm(work_, y_, yNew_, control_.relTol, control_.absTol);
+    const double rKm1 = stepRatio(errKm1, k, kSafetyLower);
+    if (rKm1 > r) {
+      r = rKm1;
+      k_ = k - 1;
+    }
+  }
+  r = std::clamp(r, kMinCut, rejections.errorTest == 1 ? kFirstMaxCut : kRepeatMaxCut);
+  if (k_ != k) sameSteps_ = 0;
+  return r * habs;
+}
+
+// Accept: the differences at t_{n+1}.
+void Ndf15::commit(const Trial&) {
+  const int k = k_;
+  for (std::size_t i = 0; i < n_; ++i) {
+    dif_[k + 2][i] = d_[i] - dif_[k + 1][i];
+    dif_[k + 1][i] = d_[i];
+    for (int j = k; j >= 1; --j) dif_[j][i] += dif_[j + 1][i];
+  }
+  kLast_ = k;
+  newton_.matrix().nextPoint();
+  ++sameSteps_;
+}
+
+// Order and size of the next step, from the error estimates of orders k - 1, k and k + 1.
+double Ndf15::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
+                                  const Rejections& rejections) {
+  const double habs = trial.absh;
   const double relTol = control_.relTol;
   const double absTol = control_.absTol;
-  int fails = 0;
-  bool sawNonFinite = false;
-
-  for (;;) {
-    double habs = hNext_;
-    bool last = false;
-    const double tNew = stepTarget(t_, habs, control_, last);
-    if (habs < minStep(t_))
-      return sawNonFinite ? StepStatus::StepTooSmallNonFinite : StepStatus::StepTooSmall;
-    const double h = last ? tNew - t_ : control_.direction * habs;
-    const int k = k_;
-    if (h != hDif_) {
-      rescaleDifferences(dif_, k, h / hDif_);
-      for (int j = k + 1; j < kDifs; ++j) std::fill(dif_[j].begin(), dif_[j].end(), 0.0);
-      hDif_ = h;
+  const int k = k_;
+  double hNext = habs;
+  if (rejections.errorTest == 0) {
+    // Growth beyond the cap (or beyond MaxStep) cannot be taken, so it does not count in the
+    // comparison: among orders that all reach the cap, the current one stays, and a higher
+    // one takes over when it is more accurate.
+    const double cap = std::max(1.0, std::min(kMaxGrowth, control_.hMax / habs));
+    const double err = result.err;
+    double r = std::min(stepRatio(err, k + 1, kSafetySame), cap);
+    int kNew = k;
+    if (k > 1 && !pinOrder_) {
+      const double errKm1 = kOrder.error[k - 1] * errorNorm(dif_[k], y_, y_, relTol, absTol);
+      const double rKm1 = std::min(stepRatio(errKm1, k, kSafetyLower), cap);
+      if (rKm1 > r) {
+        r = rKm1;
+        kNew = k - 1;
+      }
+    }
+    if (k < maxOrder_ && sameSteps_ >= k + 1) {
+      const double errKp1 = kOrder.error[k + 1] * errorNorm(dif_[k + 2], y_, y_, relTol, absTol);
+      const double rKp1 = std::min(stepRatio(errKp1, k + 2, kSafetyHigher), cap);
+      if (rKp1 > r || (rKp1 == r && kNew == k && errKp1 < err) || pinOrder_) {
+        r = pinOrder_ ? std::min(r, rKp1) : rKp1;
+        kNew = k + 1;
+      }
+    }
+    // Grow only when it pays for a new iteration matrix; shrink when the next step would
+    // likely fail.
+    if (r >= kMinGrowth || r < kKeepAbove) hNext = habs * std::min(r, kMaxGrowth);
+    if (kNew != k) {
+      k_ = kNew;
       sameSteps_ = 0;
     }
-
-    for (std::size_t i = 0; i < n_; ++i) {
-      double pred = y_[i];
-      double sum = 0.0;
-      for (int j = 1; j <= k; ++j) {
-        pred += dif_[j][i];
-        sum += kOrder.gamma[j] * dif_[j][i];
-      }
-      y0_[i] = pred;
-      psi_[i] = sum / kOrder.alpha[k];
-    }
-
-    const Newton outcome = solve(tNew, h, k);
-    if (outcome != Newton::Converged) {
-      ++problem.stats.failedSteps;
-      if (outcome == Newton::NonFinite) {
-        sawNonFinite = true;
-        hNext_ = 0.5 * habs;
-      } else if (!jacobianCurrent_) {
-        wantJacobian_ = true;  // retry the same step with a fresh Jacobian
-      } else {
-        hNext_ = kNewtonShrink * habs;
-      }
-      continue;
-    }
-
-    for (std::size_t i = 0; i < n_; ++i) yTrial_[i] = y0_[i] + d_[i];
-    const double err = kOrder.error[k] * errorNorm(d_, y_, yTrial_, relTol, absTol);
-    if (!(err <= 1.0)) {
-      ++problem.stats.failedSteps;
-      ++fails;
-      if (!std::isfinite(err)) sawNonFinite = true;
-      // Shrink to the size the estimates ask for, by at least half after the first failure; a
-      // lower order takes over when its estimate allows a larger step.
-      double r = stepRatio(err, k + 1, 1.2);
-      if (k > 1 && !pinOrder_) {
-        for (std::size_t i = 0; i < n_; ++i) delta_[i] = dif_[k][i] + d_[i];
-        const double errKm1 = kOrder.error[k - 1] * errorNorm(delta_, y_, yTrial_, relTol, absTol);
-        const double rKm1 = stepRatio(errKm1, k, 1.3);
-        if (rKm1 > r) {
-          r = rKm1;
-          k_ = k - 1;
-        }
-      }
-      r = std::clamp(r, 0.1, fails == 1 ? 0.9 : 0.5);
-      if (k_ != k) sameSteps_ = 0;
-      hNext_ = r * habs;
-      continue;
-    }
-
-    // Accept: the differences at t_{n+1}.
-    for (std::size_t i = 0; i < n_; ++i) {
-      dif_[k + 2][i] = d_[i] - dif_[k + 1][i];
-      dif_[k + 1][i] = d_[i];
-      for (int j = k; j >= 1; --j) dif_[j][i] += dif_[j + 1][i];
-    }
-    tPrev_ = t_;
-    t_ = tNew;
-    y_.swap(yTrial_);
-    kLast_ = k;
-    jacobianCurrent_ = false;
-    ++sameSteps_;
-    ++problem.stats.steps;
-
-    // Order and size of the next step, from the error estimates of orders k - 1, k and k + 1.
-    hNext_ = habs;
-    if (fails == 0) {
-      // Growth beyond the cap (or beyond MaxStep) cannot be taken, so it does not count in the
-      // comparison: among orders that all reach the cap, the current one stays, and a higher
-      // one takes over when it is more accurate.
-      const double cap = std::max(1.0, std::min(kMaxGrowth, control_.hMax / habs));
-      double r = std::min(stepRatio(err, k + 1, 1.2), cap);
-      int kNew = k;
-      if (k > 1 && !pinOrder_) {
-        const double errKm1 = kOrder.error[k - 1] * errorNorm(dif_[k], y_, y_, relTol, absTol);
-        const double rKm1 = std::min(stepRatio(errKm1, k, 1.3), cap);
-        if (rKm1 > r) {
-          r = rKm1;
-          kNew = k - 1;
-        }
-      }
-      if (k < maxOrder_ && sameSteps_ >= k + 1) {
-        const double errKp1 = kOrder.error[k + 1] * errorNorm(dif_[k + 2], y_, y_, relTol, absTol);
-        const double rKp1 = std::min(stepRatio(errKp1, k + 2, 1.4), cap);
-        if (rKp1 > r || (rKp1 == r && kNew == k && errKp1 < err) || pinOrder_) {
-          r = pinOrder_ ? std::min(r, rKp1) : rKp1;
-          kNew = k + 1;
-        }
-      }
-      // Grow only when it pays for a new iteration matrix; shrink when the next step would
-      // likely fail.
-      if (r >= 1.2 || r < 0.9) hNext_ = habs * std::min(r, kMaxGrowth);
-      if (kNew != k) {
-        k_ = kNew;
-        sameSteps_ = 0;
-      }
-    }
-    hNext_ = std::min(hNext_, control_.hMax);
-    return StepStatus::Ok;
   }
+  return std::min(hNext, control_.hMax);
 }
 
 void Ndf15::interpolate(double tq, Vec& yq) const {

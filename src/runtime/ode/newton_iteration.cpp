@@ -2,85 +2,80 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
-#include "runtime/ode/fd_jacobian.h"
+#include "runtime/numeric/error_norm.h"
+#include "runtime/numeric/finite.h"
 
 namespace rt::ode {
 
-namespace {
-constexpr int kMaxIterations = 5;
-// An iterate counts as converged when its predicted remaining error, in units of the error
-// weights, is below this fraction of the local error tolerance.
-constexpr double kKappa = 0.03;
-constexpr double kDivergentRate = 0.9;
-// Corrections this small are at the level of rounding.
-constexpr double kNegligible = 1e-10;
-// A solve needing this many iterations with an old Jacobian asks for a new one.
-constexpr int kSlowIterations = 4;
-}  // namespace
+// The stopping rules follow E. Hairer, G. Wanner, Solving Ordinary Differential Equations II,
+// 2nd ed., Springer 1996, Sec. IV.8: with the rate theta_k = |delta_k| / |delta_{k-1}| and
+// eta_k = theta_k / (1 - theta_k), the iteration has converged when eta_k |delta_k| <= kappa,
+// diverges when theta_k >= 1 (here: a bound below 1), and is stopped early when
+// theta_k^(kmax - k) / (1 - theta_k) |delta_k| > kappa; the carried rate is
+// max(eta_old, uround)^0.8.
+constexpr double kCarriedRateExponent = 0.8;
+constexpr double kCarriedRateFloor = 1e-16;
 
-void SimplifiedNewton::start(Problem& problem, const StepControl& control) {
+void SimplifiedNewton::start(Problem& problem, const StepControl& control,
+                             const NewtonSettings& settings) {
   problem_ = &problem;
-  typical_.assign(problem.size(), control.absTol / control.relTol);
-  haveJacobian_ = fresh_ = factored_ = slow_ = false;
-  c_ = 0.0;
+  settings_ = settings;
+  matrix_.start(problem, typicalMagnitude(control.relTol, control.absTol));
+  rate_ = 1.0;
+  slow_ = formed_ = false;
 }
 
-void SimplifiedNewton::formJacobian(double t, const Vec& y) {
-  problem_->evalForJacobian(t, y, fy_);
-  formJacobian(t, y, fy_);
-}
-
-void SimplifiedNewton::formJacobian(double t, const Vec& y, const Vec& fy) {
-  fdJacobian(*problem_, t, y, fy, typical_, J_);
-  haveJacobian_ = fresh_ = true;
-  factored_ = slow_ = false;
-}
-
-bool SimplifiedNewton::prepare(double c) {
-  if (factored_ && c == c_) return true;
-  const std::size_t n = J_.rows;
-  W_.resize(n, n);
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = 0; j < n; ++j) W_(i, j) = (i == j ? 1.0 : 0.0) - c * J_(i, j);
-  ++problem_->stats.luDecompositions;
-  c_ = c;
-  factored_ = lu_.factor(W_);
-  return factored_;
-}
-
-NewtonOutcome SimplifiedNewton::solve(double t, const Vec& psi, const Vec& weight, Vec& Y) {
-  const std::size_t n = Y.size();
+NewtonOutcome SimplifiedNewton::solve(double t, double c, const Vec& psi, const Vec& weight, Vec& d,
+                                      const Vec* base, bool jacobianAtFirstIterate) {
+  const std::size_t n = d.size();
+  formed_ = false;
+  if (!jacobianAtFirstIterate && !matrix_.factor(c)) return NewtonOutcome::NotConverged;
   delta_.resize(n);
+  double eta = settings_.carryRate
+                   ? std::pow(std::max(rate_, kCarriedRateFloor), kCarriedRateExponent)
+                   : std::numeric_limits<double>::infinity();
   double previous = 0.0;
-  for (int k = 0; k < kMaxIterations; ++k) {
-    problem_->eval(t, Y, f_);
-    for (std::size_t i = 0; i < n; ++i) delta_[i] = psi[i] + c_ * f_[i] - Y[i];
-    lu_.solve(delta_);
-    double norm = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double r = std::abs(delta_[i]) / weight[i];
-      if (!(r <= norm)) norm = r;  // keeps NaN
+  for (int it = 1; it <= settings_.maxIterations; ++it) {
+    const Vec* Y = &d;
+    if (base) {
+      Y_.resize(n);
+      for (std::size_t i = 0; i < n; ++i) Y_[i] = (*base)[i] + d[i];
+      Y = &Y_;
     }
-    if (!std::isfinite(norm)) return NewtonOutcome::NonFinite;
-    for (std::size_t i = 0; i < n; ++i) Y[i] += delta_[i];
-    if (norm <= kNegligible) return converged(k);
-    // The first correction alone says nothing about the distance to the solution: with an
-    // iteration matrix far from the true one, a small correction can hide a large error. So
-    // convergence is judged from the rate, which needs a second iterate.
-    if (k > 0) {
+    problem_->eval(t, *Y, f_);
+    if (!allFinite(f_)) return NewtonOutcome::NonFinite;
+    if (it == 1 && jacobianAtFirstIterate) {
+      formJacobian(t, *Y, f_);
+      formed_ = true;
+      if (!matrix_.factor(c)) return NewtonOutcome::NotConverged;
+    }
+    for (std::size_t i = 0; i < n; ++i) delta_[i] = psi[i] + c * f_[i] - d[i];
+    matrix_.solve(delta_);
+    const double norm = weightedMaxNorm(delta_, weight);
+    if (!std::isfinite(norm)) return NewtonOutcome::NotConverged;
+    for (std::size_t i = 0; i < n; ++i) d[i] += delta_[i];
+    if (norm <= settings_.negligible) return converged(it, eta);
+    if (it > 1) {
       const double theta = norm / previous;
-      if (theta >= kDivergentRate) return NewtonOutcome::NotConverged;
-      const double eta = theta / (1.0 - theta);
-      if (eta * norm <= kKappa) return converged(k);
+      if (theta >= settings_.divergentRate) return NewtonOutcome::NotConverged;
+      eta = theta / (1.0 - theta);
+      if (settings_.giveUpEarly &&
+          std::pow(theta, settings_.maxIterations - it) / (1.0 - theta) * norm >
+              settings_.tolerance)
+        return NewtonOutcome::NotConverged;
     }
+    if (eta * norm <= settings_.tolerance) return converged(it, eta);
     previous = norm;
   }
   return NewtonOutcome::NotConverged;
 }
 
-NewtonOutcome SimplifiedNewton::converged(int k) {
-  if (k + 1 >= kSlowIterations && !fresh_) slow_ = true;
+NewtonOutcome SimplifiedNewton::converged(int iterations, double rate) {
+  rate_ = rate;
+  if (settings_.slowIterations > 0 && iterations >= settings_.slowIterations && !matrix_.fresh())
+    slow_ = true;
   return NewtonOutcome::Converged;
 }
 

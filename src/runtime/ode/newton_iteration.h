@@ -1,66 +1,84 @@
 #pragma once
-// Simplified Newton iteration for the implicit stages of the one-step methods: solves
-//   Y = psi + c f(t, Y)
-// with the iteration matrix I - c J, where the Jacobian J is kept from step to step and
-// re-formed only when an iteration fails with an old one (or converged only slowly).
-#include "runtime/linalg/dense_matrix.h"
-#include "runtime/linalg/lu.h"
-#include "runtime/ode/problem.h"
+// The simplified Newton iteration of the implicit methods: solves
+//   d = psi + c f(t, base + d)          (Y = base + d; without a base, Y = d)
+// with the iteration matrix I - c J held by an IterationMatrix. A method writes its implicit
+// equations in this form and chooses the iteration's settings and when J is formed anew.
+#include "runtime/ode/iteration_matrix.h"
 #include "runtime/ode/stepper.h"
 
 namespace rt::ode {
 
 enum class NewtonOutcome { Converged, NotConverged, NonFinite };
 
+struct NewtonSettings {
+  int maxIterations = 5;
+  // Converged when the predicted remaining error, in units of the weights, is below this.
+  double tolerance = 0.03;
+  // A correction this small (in units of the weights) is at the level of rounding: converged.
+  double negligible = 1e-10;
+  // A rate of contraction at or above this counts as divergence.
+  double divergentRate = 0.9;
+  // Start from the rate of the last converged solve, so that the first iterate can already
+  // pass; otherwise the rate has to be measured, which needs a second iterate.
+  bool carryRate = false;
+  // Stop as soon as the remaining iterations cannot reach the tolerance at the present rate.
+  bool giveUpEarly = false;
+  // A solve that needs this many iterations with an old Jacobian makes a new one due
+  // (0: never).
+  int slowIterations = 0;
+};
+
 class SimplifiedNewton {
  public:
-  void start(Problem& problem, const StepControl& control);
+  void start(Problem& problem, const StepControl& control, const NewtonSettings& settings);
 
-  // Forms the Jacobian at (t, y) by finite differences (n + 1 evaluations).
-  void formJacobian(double t, const Vec& y);
-  // The same with fy = f(t, y) already known (n evaluations).
-  void formJacobian(double t, const Vec& y, const Vec& fy);
-  const DenseMatrix& jacobian() const { return J_; }
-  // True when there is no Jacobian yet, or iterations converged only slowly with an old one.
-  bool jacobianDue() const { return !haveJacobian_ || slow_; }
-  // True while the Jacobian was formed at the current step's start point.
-  bool jacobianFresh() const { return fresh_; }
-  // To be called when the step's start point moves on.
-  void nextPoint() { fresh_ = false; }
+  IterationMatrix& matrix() { return matrix_; }
+  const IterationMatrix& matrix() const { return matrix_; }
+  // True when there is no Jacobian yet, or a solve converged only slowly with an old one.
+  bool jacobianDue() const { return !matrix_.haveJacobian() || slow_; }
+  // Forgets the rate carried between solves (a new start).
+  void forgetRate() { rate_ = 1.0; }
 
-  // Factors I - c J unless it is already factored for this c. False when singular.
-  bool prepare(double c);
+  // Iterates on d from its value on entry with the factors of I - c J, formed first unless
+  // they are there for this c. `weight` holds the error weights of the components; with
+  // `jacobianAtFirstIterate` J is formed anew at the first iterate (from the derivative
+  // evaluated there) before I - c J is factored. On NotConverged or NonFinite, d is unusable.
+  NewtonOutcome solve(double t, double c, const Vec& psi, const Vec& weight, Vec& d,
+                      const Vec* base = nullptr, bool jacobianAtFirstIterate = false);
+  // True when the last solve formed a Jacobian.
+  bool formedJacobian() const { return formed_; }
 
-  // Iterates from the guess in Y; `weight` holds the error weights of the components
-  // (max(AbsTol, RelTol |y|)). On NotConverged or NonFinite, Y is unusable.
-  NewtonOutcome solve(double t, const Vec& psi, const Vec& weight, Vec& Y);
-
-  // Runs stages() (which prepares and solves, returning a NewtonOutcome) from the point (t, y):
-  // first forms a Jacobian there if one is due, and when the stages fail with an old Jacobian,
-  // forms a new one and runs them once more.
+  // Runs stages() (which solves, returning a NewtonOutcome) from the point (t, y): first forms
+  // a Jacobian there if one is due, and when the stages fail with an old Jacobian, forms a new
+  // one and runs them once more.
   template <class Stages>
   NewtonOutcome solveStages(double t, const Vec& y, Stages&& stages) {
     if (jacobianDue()) formJacobian(t, y);
     for (;;) {
       const NewtonOutcome out = stages();
-      if (out == NewtonOutcome::Converged || fresh_) return out;
+      if (out == NewtonOutcome::Converged || matrix_.fresh()) return out;
       formJacobian(t, y);
     }
   }
+  void formJacobian(double t, const Vec& y) {
+    matrix_.formJacobian(t, y);
+    slow_ = false;
+  }
+  void formJacobian(double t, const Vec& y, const Vec& fy) {
+    matrix_.formJacobian(t, y, fy);
+    slow_ = false;
+  }
 
  private:
-  // Convergence after iterate k (from 0); notes when it was slow with an old Jacobian.
-  NewtonOutcome converged(int k);
+  NewtonOutcome converged(int iterations, double rate);
 
   Problem* problem_ = nullptr;
-  DenseMatrix J_, W_;
-  LU lu_;
-  Vec typical_, fy_, f_, delta_;
-  double c_ = 0;
-  bool factored_ = false;
-  bool haveJacobian_ = false;
-  bool fresh_ = false;
+  NewtonSettings settings_;
+  IterationMatrix matrix_;
+  Vec Y_, f_, delta_;
+  double rate_ = 1.0;  // eta of the last converged solve
   bool slow_ = false;
+  bool formed_ = false;
 };
 
 }  // namespace rt::ode

@@ -2,89 +2,45 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
-
-#include "runtime/ode/error_norm.h"
-#include "runtime/ode/step_size.h"
 
 namespace rt::ode {
 
 namespace {
-// All three methods are of order 2 with error estimates of O(h^3).
-constexpr double kErrorExponent = 1.0 / 3.0;
-constexpr double kSafety = 0.8;
-constexpr double kMaxGrowth = 5.0;
-constexpr double kMaxShrink = 0.1;
-constexpr double kFailureShrink = 0.25;  // after unsolved stages or non-finite values
 
-bool allFinite(const Vec& v) {
-  for (double x : v)
-    if (!std::isfinite(x)) return false;
-  return true;
+// h_new = h min(facmax, max(facmin, fac err^(-1/3))) for an error estimate of O(h^3) (E. Hairer,
+// S. P. Norsett, G. Wanner, Solving Ordinary Differential Equations I, 2nd ed., Springer 1993,
+// Sec. II.4, eq. (4.13)), with facmax = 1 right after a rejection.
+constexpr double kErrorExponent = 1.0 / 3.0;
+constexpr double kSafety = 0.8;          // fac
+constexpr double kMaxGrowth = 5.0;       // facmax
+constexpr double kMaxShrink = 0.1;       // facmin
+constexpr double kFailureShrink = 0.25;  // after unsolved stages or non-finite values
+// Growth factors in [1, kHoldBelow] are not taken by the methods that keep an iteration matrix.
+constexpr double kHoldBelow = 1.2;
+
+double growthAfterAcceptance(double err, bool afterRejection, bool holdSmallGrowth) {
+  double factor = err > 0.0 ? kSafety * std::pow(err, -kErrorExponent) : kMaxGrowth;
+  factor = std::min(factor, kMaxGrowth);
+  if (afterRejection) factor = std::min(factor, 1.0);
+  if (holdSmallGrowth && factor >= 1.0 && factor <= kHoldBelow) factor = 1.0;
+  return factor;
 }
+
+double cutAfterRejection(const TrialResult& result) {
+  if (result.outcome != TrialOutcome::Ok || !std::isfinite(result.err)) return kFailureShrink;
+  return std::max(kMaxShrink, kSafety * std::pow(result.err, -kErrorExponent));
+}
+
 }  // namespace
 
-void OneStepMethod::start(Problem& problem, const StepControl& control, const Vec& y0,
-                          const Vec& f0) {
-  problem_ = &problem;
-  control_ = control;
-  t_ = tPrev_ = tTrial_ = control.t0;
-  y_ = y0;
-  yTrial_ = y0;
-  errTrial_.assign(y0.size(), 0.0);
-  begin(f0);
-  h_ = initialStep(problem, control, y0, f0, 2);
+double OneStepMethod::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
+                                          const Rejections& rejections) {
+  return trial.absh * growthAfterAcceptance(result.err, rejections.count > 0, holdSmallGrowth_);
 }
 
-TrialOutcome OneStepMethod::tryStep(double tNew) {
-  tTrial_ = tNew;
-  const TrialOutcome out = attempt(tNew);
-  if (out == TrialOutcome::Ok && !(allFinite(yTrial_) && allFinite(errTrial_)))
-    return TrialOutcome::NonFinite;
-  return out;
-}
-
-void OneStepMethod::acceptTrial() {
-  std::swap(yOld_, y_);
-  y_ = yTrial_;
-  tPrev_ = t_;
-  t_ = tTrial_;
-  ++problem_->stats.steps;
-  commit(yOld_);
-}
-
-StepStatus OneStepMethod::step() {
-  bool rejected = false;
-  bool nonFinite = false;
-  h_ = std::max(h_, minStep(t_));
-  for (;;) {
-    double h = h_;
-    bool last = false;
-    const double tNew = stepTarget(t_, h, control_, last);
-    const TrialOutcome out = tryStep(tNew);
-    double err = 0.0;
-    if (out == TrialOutcome::Ok)
-      err = errorNorm(errTrial_, y_, yTrial_, control_.relTol, control_.absTol);
-    if (out == TrialOutcome::Ok && err <= 1.0) {
-      double factor = err > 0.0 ? kSafety * std::pow(err, -kErrorExponent) : kMaxGrowth;
-      factor = std::min(factor, kMaxGrowth);
-      if (rejected) factor = std::min(factor, 1.0);
-      if (holdSmallGrowth_ && factor >= 1.0 && factor <= 1.2) factor = 1.0;
-      acceptTrial();
-      h_ = h * factor;
-      return StepStatus::Ok;
-    }
-    ++problem_->stats.failedSteps;
-    rejected = true;
-    double factor = kFailureShrink;
-    if (out == TrialOutcome::NonFinite || (out == TrialOutcome::Ok && !std::isfinite(err)))
-      nonFinite = true;
-    else if (out == TrialOutcome::Ok)
-      factor = std::max(kMaxShrink, kSafety * std::pow(err, -kErrorExponent));
-    h_ = h * factor;
-    if (h_ < minStep(t_))
-      return nonFinite ? StepStatus::StepTooSmallNonFinite : StepStatus::StepTooSmall;
-  }
+double OneStepMethod::sizeAfterRejection(const Trial& trial, const TrialResult& result,
+                                         const Rejections&) {
+  return trial.absh * cutAfterRejection(result);
 }
 
 }  // namespace rt::ode

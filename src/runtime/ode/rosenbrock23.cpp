@@ -6,8 +6,9 @@
 #include <cmath>
 #include <utility>
 
-#include "runtime/linalg/lu.h"
-#include "runtime/ode/fd_jacobian.h"
+#include "runtime/numeric/error_norm.h"
+#include "runtime/numeric/fd_jacobian.h"
+#include "runtime/ode/iteration_matrix.h"
 #include "runtime/ode/methods.h"
 #include "runtime/ode/one_step_method.h"
 
@@ -30,16 +31,14 @@ class Rosenbrock23 final : public OneStepMethod {
     const double s = (tq - tPrev_) / h;
     const double a = h * s * (1.0 - s) / (1.0 - 2.0 * kD);
     const double b = h * s * (s - 2.0 * kD) / (1.0 - 2.0 * kD);
-    yq.resize(yStart_.size());
-    for (std::size_t i = 0; i < yq.size(); ++i) yq[i] = yStart_[i] + a * k1_[i] + b * k2_[i];
+    yq.resize(yPrev_.size());
+    for (std::size_t i = 0; i < yq.size(); ++i) yq[i] = yPrev_[i] + a * k1_[i] + b * k2_[i];
   }
 
  private:
   void begin(const Vec& f0) override {
     const std::size_t n = f0.size();
-    f0_ = f0;
-    haveJacobian_ = false;
-    typical_.assign(n, control_.absTol / control_.relTol);
+    matrix_.start(*problem_, typicalMagnitude(control_.relTol, control_.absTol));
     k1_.assign(n, 0.0);
     k2_.assign(n, 0.0);
     tk1_ = k1_;
@@ -48,66 +47,65 @@ class Rosenbrock23 final : public OneStepMethod {
     f1_.resize(n);
     f2_.resize(n);
     yStage_.resize(n);
-    yStart_ = y_;
+    resume(f0);
+    hNext_ = startingStep(f0, 2);
   }
 
-  TrialOutcome attempt(double tNew) override {
+  // The Jacobian belongs to the point: a restart forms it there, as every step does.
+  void resume(const Vec& f) override {
+    f0_ = f;
+    haveJacobian_ = false;
+  }
+
+  TrialResult attempt(const Trial& trial) override {
     Problem& p = *problem_;
     const std::size_t n = y_.size();
     if (!haveJacobian_) {
       // The Jacobian and time derivative belong to the point, so they survive rejections.
-      fdJacobian(p, t_, y_, f0_, typical_, J_);
+      matrix_.formJacobian(t_, y_, f0_);
       fdTimeDerivative(p, t_, y_, f0_, control_.direction, dfdt_);
       haveJacobian_ = true;
     }
-    const double h = tNew - t_;
+    const double h = trial.h;
     const double hd = h * kD;
-    W_.resize(n, n);
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j < n; ++j) W_(i, j) = (i == j ? 1.0 : 0.0) - hd * J_(i, j);
-    ++p.stats.luDecompositions;
-    if (!lu_.factor(W_)) return TrialOutcome::Unsolved;
+    if (!matrix_.factor(hd)) return {TrialOutcome::Unsolved};
 
     // k1 = W \ (F0 + h d T)
     for (std::size_t i = 0; i < n; ++i) tk1_[i] = f0_[i] + hd * dfdt_[i];
-    lu_.solve(tk1_);
+    matrix_.solve(tk1_);
     // F1 = f(t + h/2, y + h/2 k1);  k2 = W \ (F1 - k1) + k1
     for (std::size_t i = 0; i < n; ++i) yStage_[i] = y_[i] + 0.5 * h * tk1_[i];
     p.eval(t_ + 0.5 * h, yStage_, f1_);
     for (std::size_t i = 0; i < n; ++i) tk2_[i] = f1_[i] - tk1_[i];
-    lu_.solve(tk2_);
+    matrix_.solve(tk2_);
     for (std::size_t i = 0; i < n; ++i) {
       tk2_[i] += tk1_[i];
-      yTrial_[i] = y_[i] + h * tk2_[i];
+      yNew_[i] = y_[i] + h * tk2_[i];
     }
     // F2 = f(t + h, ynew);  k3 = W \ (F2 - e32 (k2 - F1) - 2 (k1 - F0) + h d T)
-    p.eval(tNew, yTrial_, f2_);
+    p.eval(trial.tNew, yNew_, f2_);
     for (std::size_t i = 0; i < n; ++i)
       k3_[i] = f2_[i] - kE32 * (tk2_[i] - f1_[i]) - 2.0 * (tk1_[i] - f0_[i]) + hd * dfdt_[i];
-    lu_.solve(k3_);
+    matrix_.solve(k3_);
     // The third-order solution is ynew + h (k1 - 2 k2 + k3) / 6.
-    for (std::size_t i = 0; i < n; ++i)
-      errTrial_[i] = -h / 6.0 * (tk1_[i] - 2.0 * tk2_[i] + k3_[i]);
-    return TrialOutcome::Ok;
+    for (std::size_t i = 0; i < n; ++i) errNew_[i] = -h / 6.0 * (tk1_[i] - 2.0 * tk2_[i] + k3_[i]);
+    return {TrialOutcome::Ok, errorNorm(errNew_, y_, yNew_, control_.relTol, control_.absTol)};
   }
 
-  void commit(const Vec& yOld) override {
-    yStart_ = yOld;
+  void commit(const Trial&) override {
     std::swap(k1_, tk1_);
     std::swap(k2_, tk2_);
     std::swap(f0_, f2_);  // FSAL: f at the new point
     haveJacobian_ = false;
   }
 
-  Vec f0_, f1_, f2_, k1_, k2_, k3_, tk1_, tk2_, yStage_, yStart_, dfdt_, typical_;
-  DenseMatrix J_, W_;
-  LU lu_;
+  IterationMatrix matrix_;
+  Vec f0_, f1_, f2_, k1_, k2_, k3_, tk1_, tk2_, yStage_, dfdt_;
   bool haveJacobian_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<OneStepMethod> newRosenbrock23() { return std::make_unique<Rosenbrock23>(); }
-std::unique_ptr<Stepper> makeRosenbrock23() { return newRosenbrock23(); }
+std::unique_ptr<Stepper> makeRosenbrock23() { return std::make_unique<Rosenbrock23>(); }
 
 }  // namespace rt::ode

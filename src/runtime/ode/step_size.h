@@ -1,6 +1,5 @@
 #pragma once
 // Step-size helpers shared by the methods.
-#include "runtime/ode/problem.h"
 #include "runtime/ode/stepper.h"
 
 namespace rt::ode {

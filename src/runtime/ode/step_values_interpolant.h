@@ -9,7 +9,7 @@
 // on stiff problems this keeps the accuracy of the steps between them.
 #include <cstddef>
 
-#include "runtime/ode/problem.h"
+#include "runtime/ode/stepper.h"
 
 namespace rt::ode {
 

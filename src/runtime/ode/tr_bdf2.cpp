@@ -10,6 +10,7 @@
 #include <cmath>
 #include <utility>
 
+#include "runtime/numeric/error_norm.h"
 #include "runtime/ode/methods.h"
 #include "runtime/ode/newton_iteration.h"
 #include "runtime/ode/one_step_method.h"
@@ -28,6 +29,8 @@ const double kE1 = (4.0 * kW - 1.0) / 3.0;
 const double kE2 = -1.0 / 3.0;
 const double kE3 = 2.0 * kD / 3.0;
 
+const NewtonSettings kNewton = {.maxIterations = 5, .slowIterations = 4};
+
 class TrBdf2 final : public OneStepMethod {
  public:
   void interpolate(double tq, Vec& yq) const override { dense_.evaluate(tq, yq); }
@@ -35,28 +38,40 @@ class TrBdf2 final : public OneStepMethod {
  private:
   void begin(const Vec& f0) override {
     const std::size_t n = f0.size();
-    z_ = f0;
     z2_.resize(n);
     z3_.resize(n);
     psi_.resize(n);
     weight_.resize(n);
     Y2_.resize(n);
-    dense_.start(t_, y_, f0);
-    haveStep_ = false;
     holdSmallGrowth_ = true;
-    newton_.start(*problem_, control_);
+    newton_.start(*problem_, control_, kNewton);
+    startAt(f0);
+    hNext_ = startingStep(f0, 2);
   }
 
-  TrialOutcome attempt(double tNew) override {
+  // A restart keeps the Jacobian, but not as a fresh one, and factors I - d h J anew.
+  void resume(const Vec& f) override {
+    newton_.matrix().nextPoint();
+    newton_.matrix().refresh();
+    newton_.forgetRate();
+    startAt(f);
+  }
+
+  void startAt(const Vec& f0) {
+    z_ = f0;
+    dense_.start(t_, y_, f0);
+    haveStep_ = false;
+  }
+
+  TrialResult attempt(const Trial& trial) override {
     const std::size_t n = y_.size();
-    const double h = tNew - t_;
+    const double tNew = trial.tNew;
+    const double h = trial.h;
     const double c = kD * h;
     const double tInner = t_ + kGamma * h;
-    for (std::size_t i = 0; i < n; ++i)
-      weight_[i] = std::max(control_.absTol, control_.relTol * std::abs(y_[i]));
+    errorWeights(y_, control_.relTol, control_.absTol, weight_);
 
     auto stages = [&]() -> NewtonOutcome {
-      if (!newton_.prepare(c)) return NewtonOutcome::NotConverged;
       // Trapezoidal stage: Y2 = y + d h (z + f(Y2)).
       for (std::size_t i = 0; i < n; ++i) psi_[i] = y_[i] + c * z_[i];
       if (haveStep_) {
@@ -64,34 +79,34 @@ class TrBdf2 final : public OneStepMethod {
       } else {
         for (std::size_t i = 0; i < n; ++i) Y2_[i] = y_[i] + kGamma * h * z_[i];
       }
-      NewtonOutcome out = newton_.solve(tInner, psi_, weight_, Y2_);
+      NewtonOutcome out = newton_.solve(tInner, c, psi_, weight_, Y2_);
       if (out != NewtonOutcome::Converged) return out;
       for (std::size_t i = 0; i < n; ++i) z2_[i] = (Y2_[i] - psi_[i]) / c;
       // BDF2 stage: Y3 = y + w h (z + z2) + d h f(Y3), started from the quadratic through
       // y (slope z) and Y2.
       for (std::size_t i = 0; i < n; ++i) {
         psi_[i] = y_[i] + kW * h * (z_[i] + z2_[i]);
-        yTrial_[i] = y_[i] + h * z_[i] + (Y2_[i] - y_[i] - kGamma * h * z_[i]) / (kGamma * kGamma);
+        yNew_[i] = y_[i] + h * z_[i] + (Y2_[i] - y_[i] - kGamma * h * z_[i]) / (kGamma * kGamma);
       }
-      out = newton_.solve(tNew, psi_, weight_, yTrial_);
+      out = newton_.solve(tNew, c, psi_, weight_, yNew_);
       if (out != NewtonOutcome::Converged) return out;
-      for (std::size_t i = 0; i < n; ++i) z3_[i] = (yTrial_[i] - psi_[i]) / c;
+      for (std::size_t i = 0; i < n; ++i) z3_[i] = (yNew_[i] - psi_[i]) / c;
       return NewtonOutcome::Converged;
     };
     const NewtonOutcome out = newton_.solveStages(t_, y_, stages);
-    if (out == NewtonOutcome::NonFinite) return TrialOutcome::NonFinite;
-    if (out == NewtonOutcome::NotConverged) return TrialOutcome::Unsolved;
+    if (out == NewtonOutcome::NonFinite) return {TrialOutcome::NonFinite};
+    if (out == NewtonOutcome::NotConverged) return {TrialOutcome::Unsolved};
 
     for (std::size_t i = 0; i < n; ++i)
-      errTrial_[i] = h * (kE1 * z_[i] + kE2 * z2_[i] + kE3 * z3_[i]);
-    return TrialOutcome::Ok;
+      errNew_[i] = h * (kE1 * z_[i] + kE2 * z2_[i] + kE3 * z3_[i]);
+    return {TrialOutcome::Ok, errorNorm(errNew_, y_, yNew_, control_.relTol, control_.absTol)};
   }
 
-  void commit(const Vec&) override {
+  void commit(const Trial&) override {
     dense_.advance(t_, y_);
     std::swap(z_, z3_);
     haveStep_ = true;
-    newton_.nextPoint();
+    newton_.matrix().nextPoint();
   }
 
   SimplifiedNewton newton_;
@@ -102,7 +117,6 @@ class TrBdf2 final : public OneStepMethod {
 
 }  // namespace
 
-std::unique_ptr<OneStepMethod> newTrBdf2() { return std::make_unique<TrBdf2>(); }
-std::unique_ptr<Stepper> makeTrBdf2() { return newTrBdf2(); }
+std::unique_ptr<Stepper> makeTrBdf2() { return std::make_unique<TrBdf2>(); }
 
 }  // namespace rt::ode

@@ -15,7 +15,7 @@ using testing::KnownProblem;
 
 double meshError(const KnownProblem& p, std::size_t intervals) {
   Mesh m = testing::uniformGuess(p, intervals + 1);
-  rt::ode::Problem rhs(p.f, p.n);
+  rt::Problem rhs(p.f, p.n);
   const BoundaryJacobian none;
   Collocation col(rhs, p.bc, none, p.n, 1e-6);
   NewtonSettings ns;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/ode/problem.h"
+#include "runtime/ode/stepper.h"
 
 namespace rt::ode::testing {
 

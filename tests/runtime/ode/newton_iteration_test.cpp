@@ -16,28 +16,26 @@ TEST(SimplifiedNewton, StaleJacobianCannotPassAWrongSolution) {
   control.relTol = 1e-3;
   control.absTol = 1e-6;
   SimplifiedNewton newton;
-  newton.start(problem, control);
-  newton.formJacobian(0.0, {1.0});
-  ASSERT_TRUE(newton.prepare(1.0));  // Y = psi + f(Y): iteration matrix 1 - J = 1 + 1e4
+  newton.start(problem, control, NewtonSettings{});
+  newton.formJacobian(0.0, {1.0});  // Y = psi + f(Y): iteration matrix 1 - J = 1 + 1e4
   const Vec psi = {1.0}, weight = {1.0};
 
   // With the Jacobian right, one solve converges at once to psi / (1 - a).
   Vec Y = {0.0};
-  ASSERT_EQ(newton.solve(0.0, psi, weight, Y), NewtonOutcome::Converged);
+  ASSERT_EQ(newton.solve(0.0, 1.0, psi, weight, Y), NewtonOutcome::Converged);
   EXPECT_NEAR(Y[0], 1.0 / (1.0 - a), 1e-9);
 
   // Now a = -1: the solution is 0.5, and from 1.5 the first correction is only 2e-4 while the
   // error is 1. The iteration has to notice that it hardly contracts.
   a = -1.0;
   Y = {1.5};
-  EXPECT_EQ(newton.solve(0.0, psi, weight, Y), NewtonOutcome::NotConverged);
+  EXPECT_EQ(newton.solve(0.0, 1.0, psi, weight, Y), NewtonOutcome::NotConverged);
 
   // A Jacobian formed anew fixes it.
-  newton.nextPoint();
+  newton.matrix().nextPoint();
   newton.formJacobian(0.0, {1.0});
-  ASSERT_TRUE(newton.prepare(1.0));
   Y = {1.5};
-  ASSERT_EQ(newton.solve(0.0, psi, weight, Y), NewtonOutcome::Converged);
+  ASSERT_EQ(newton.solve(0.0, 1.0, psi, weight, Y), NewtonOutcome::Converged);
   EXPECT_NEAR(Y[0], 0.5, 0.03);
 }
 
@@ -47,11 +45,10 @@ TEST(SimplifiedNewton, NonFiniteDerivativeIsReported) {
   control.relTol = 1e-3;
   control.absTol = 1e-6;
   SimplifiedNewton newton;
-  newton.start(problem, control);
+  newton.start(problem, control, NewtonSettings{});
   newton.formJacobian(0.0, {3.0});
-  ASSERT_TRUE(newton.prepare(0.1));
   Vec Y = {1.0};  // f is NaN here
-  EXPECT_EQ(newton.solve(0.0, {3.0}, {1.0}, Y), NewtonOutcome::NonFinite);
+  EXPECT_EQ(newton.solve(0.0, 0.1, {3.0}, {1.0}, Y), NewtonOutcome::NonFinite);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // solution is z_i = g_i(t) + exp(-lambda_i t): a fast initial transient, then smooth motion.
 #include <cmath>
 
-#include "runtime/ode/problem.h"
+#include "runtime/ode/stepper.h"
 
 namespace rt::ode::testing {
 

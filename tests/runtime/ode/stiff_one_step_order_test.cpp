@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/ode/known_solution.h"
-#include "runtime/ode/one_step_method.h"
+#include "runtime/ode/methods.h"
 
 namespace rt::ode {
 namespace {
@@ -20,12 +20,12 @@ constexpr double kSpan = 2.0;
 
 struct Method {
   std::string name;
-  std::function<std::unique_ptr<OneStepMethod>()> make;
+  std::function<std::unique_ptr<Stepper>()> make;
 };
 
 const std::vector<Method>& methods() {
   static const std::vector<Method> m = {
-      {"ode23s", newRosenbrock23}, {"ode23t", newTrapezoidal}, {"ode23tb", newTrBdf2}};
+      {"ode23s", makeRosenbrock23}, {"ode23t", makeTrapezoidal}, {"ode23tb", makeTrBdf2}};
   return m;
 }
 
@@ -47,7 +47,7 @@ Errors fixedStepErrors(const Method& m, double h) {
   control.relTol = control.absTol = 1e-12;  // stage equations solved to rounding level
   Vec f0(4);
   problem.eval(0.0, kKnownStart, f0);
-  std::unique_ptr<OneStepMethod> s = m.make();
+  std::unique_ptr<Stepper> s = m.make();
   s->start(problem, control, kKnownStart, f0);
   Errors e;
   const int steps = static_cast<int>(std::lround(kSpan / h));
@@ -56,7 +56,7 @@ Errors fixedStepErrors(const Method& m, double h) {
     const Vec yStart = s->y();
     const double t0 = s->t();
     const double t1 = k == steps ? kSpan : k * h;
-    EXPECT_EQ(s->tryStep(t1), TrialOutcome::Ok);
+    EXPECT_EQ(s->tryStep(t1).outcome, TrialOutcome::Ok);
     const Vec exactLocal = knownSolution(t0, yStart, t1);
     Vec trueLocal(4);
     for (int i = 0; i < 4; ++i) trueLocal[i] = s->trialY()[i] - exactLocal[i];

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "runtime/ode/problem.h"
+#include "runtime/ode/stepper.h"
 
 namespace rt::ode::testing {
 

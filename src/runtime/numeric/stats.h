@@ -1,6 +1,6 @@
 #pragma once
 
-namespace rt::ode {
+namespace rt {
 
 // Work counters of one solve.
 struct Stats {
@@ -12,4 +12,4 @@ struct Stats {
   long failedSteps = 0;  // rejected trial steps
 };
 
-}  // namespace rt::ode
+}  // namespace rt

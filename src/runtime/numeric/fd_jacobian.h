@@ -1,9 +1,9 @@
 #pragma once
 // Jacobian of the right-hand side by forward differences, column by column.
 #include "runtime/linalg/dense_matrix.h"
-#include "runtime/ode/problem.h"
+#include "runtime/numeric/problem.h"
 
-namespace rt::ode {
+namespace rt {
 
 // J(i, j) ~ d f_i / d y_j at (t, y), with fy = f(t, y) already known. The increment of state j
 // is sqrt(eps) * max(|y_j|, typical_j), signed like y_j, and re-derived from the perturbed value
@@ -18,4 +18,4 @@ void fdJacobian(Problem& problem, double t, const Vec& y, const Vec& fy, const V
 void fdTimeDerivative(Problem& problem, double t, const Vec& y, const Vec& fy, double direction,
                       Vec& dfdt);
 
-}  // namespace rt::ode
+}  // namespace rt

@@ -1,12 +1,12 @@
 // The finite-difference Jacobian: close to the analytic one over states of very different
 // sizes, counted as Jacobian work, and usable at the edge of where the derivative is defined.
-#include "runtime/ode/fd_jacobian.h"
+#include "runtime/numeric/fd_jacobian.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace rt::ode {
+namespace rt {
 namespace {
 
 // f(y) = (y0 y1, sin y1 + y2^2, exp(-y0) + 1e-8 y2), with its analytic Jacobian.
@@ -68,4 +68,4 @@ TEST(FdJacobian, DifferencesFromTheOtherSideWhereTheIncrementLeavesTheDomain) {
 }
 
 }  // namespace
-}  // namespace rt::ode
+}  // namespace rt

@@ -1,17 +1,11 @@
-#include "runtime/ode/fd_jacobian.h"
+#include "runtime/numeric/fd_jacobian.h"
 
 #include <cmath>
 #include <limits>
 
-namespace rt::ode {
+#include "runtime/numeric/finite.h"
 
-namespace {
-bool allFinite(const Vec& v) {
-  for (double x : v)
-    if (!std::isfinite(x)) return false;
-  return true;
-}
-}  // namespace
+namespace rt {
 
 void fdJacobian(Problem& problem, double t, const Vec& y, const Vec& fy, const Vec& typical,
                 DenseMatrix& J) {
@@ -56,4 +50,4 @@ void fdTimeDerivative(Problem& problem, double t, const Vec& y, const Vec& fy, d
   for (std::size_t i = 0; i < n; ++i) dfdt[i] = (fp[i] - fy[i]) / applied;
 }
 
-}  // namespace rt::ode
+}  // namespace rt

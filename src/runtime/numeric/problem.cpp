@@ -1,0 +1,28 @@
+#include "runtime/numeric/problem.h"
+
+#include "runtime/numeric/fd_jacobian.h"
+
+namespace rt {
+
+void Problem::formJacobian(double t, const Vec& y, const Vec& fy, const Vec& typical,
+                           DenseMatrix& J) {
+  if (jacobian_) jacobianFromFunction(t, y, J);
+  else fdJacobian(*this, t, y, fy, typical, J);
+}
+
+void Problem::formJacobian(double t, const Vec& y, const Vec& typical, DenseMatrix& J) {
+  if (jacobian_) {
+    jacobianFromFunction(t, y, J);
+    return;
+  }
+  evalForJacobian(t, y, fy_);
+  fdJacobian(*this, t, y, fy_, typical, J);
+}
+
+void Problem::jacobianFromFunction(double t, const Vec& y, DenseMatrix& J) {
+  J.resize(n_, n_);
+  jacobian_(t, y, J);
+  ++stats.jacobianEvals;
+}
+
+}  // namespace rt
