@@ -1,8 +1,8 @@
 #include "integration/run_solver.h"
 
-#include <array>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "integration/limit_cycle.h"
 #include "model/equations.h"
@@ -16,19 +16,15 @@ namespace {
 
 constexpr std::string_view kRefinement = "bvp4c";
 
-// The method names, in the order they are matched.
-constexpr std::array<std::string_view, 8> kSolverNames = {
-    "ode45", "ode23", "ode113", "ode23s", "ode23t", "ode23tb", "ode15s", kRefinement};
-
 bool isSolverName(const std::string& name) {
-  for (const std::string_view known : kSolverNames)
-    if (name == known) return true;
-  return false;
+  return rt::ode::isMethod(name) || name == kRefinement;
 }
 
 [[noreturn]] void unknownSolver(const std::string& name) {
+  std::vector<std::string_view> names = rt::ode::methodNames();
+  names.push_back(kRefinement);
   std::string valid;
-  for (const std::string_view known : kSolverNames) {
+  for (const std::string_view known : names) {
     if (!valid.empty()) valid += ", ";
     valid += '"';
     valid += known;
@@ -50,12 +46,7 @@ SegmentResult integrateSegment(RunContext& ctx, const std::string& method,
                              " values, but the model has " + std::to_string(kNumStates) +
                              " states; States.txt needs exactly " + std::to_string(kNumStates) +
                              " numbers.");
-  rt::ode::Options opts;
-  opts.OutputFcn = options.OutputFcn;
-  opts.Refine = options.Refine;
-  opts.MaxStep = options.MaxStep;
-  opts.RelTol = options.RelTol;
-  opts.AbsTol = options.AbsTol;
+  IntegratorOptions opts = options;
   opts.keepStates = false;  // the recorder keeps the rows; the driver needs the last state only
   const rt::ode::Rhs rhs = [&ctx](double t, const rt::ode::Vec& y, rt::ode::Vec& dydt) {
     equations(ctx, t, y, dydt);

@@ -1,31 +1,22 @@
 #pragma once
 // The option sets that the run driver builds for the solve: one for the integrator methods,
 // one for the limit-cycle refinement.
-#include <functional>
 #include <string>
 #include <variant>
-#include <vector>
 
-#include "runtime/linalg/dense_matrix.h"
+#include "runtime/bvp/bvp_solver.h"
+#include "runtime/ode/integrate.h"
 
 namespace vemtor {
 
 // Output function of the integrators: (t, y, flag) -> status (0 = continue).
-using OutputFunction =
-    std::function<int(double t, const std::vector<double>& y, const std::string& flag)>;
+using OutputFunction = rt::ode::OutputFunction;
 
 // Boundary-condition Jacobian: (ya, yb) -> (dBCdya, dBCdyb).
-using BcJacobianFunction =
-    std::function<void(const std::vector<double>& ya, const std::vector<double>& yb,
-                       rt::DenseMatrix& dBCdya, rt::DenseMatrix& dBCdyb)>;
+using BcJacobianFunction = rt::bvp::BoundaryJacobian;
 
-struct IntegratorOptions {
-  OutputFunction OutputFcn;
-  double Refine = 0;
-  double MaxStep = 0;
-  double RelTol = 0;
-  double AbsTol = 0;
-};
+// "OutputFcn", "Refine", "MaxStep", "RelTol", "AbsTol": the integrators' own option set.
+using IntegratorOptions = rt::ode::Options;
 
 struct BoundaryValueOptions {
   BcJacobianFunction BCJacobian;

@@ -13,10 +13,10 @@ const std::array<Entry, 7> kMethods = {{
     {"ode45", makeDormandPrince45},
     {"ode23", makeBogackiShampine23},
     {"ode113", makeAdamsPece},
-    {"ode15s", makeNdf15},
     {"ode23s", makeRosenbrock23},
     {"ode23t", makeTrapezoidal},
     {"ode23tb", makeTrBdf2},
+    {"ode15s", makeNdf15},
 }};
 
 const Entry* find(std::string_view method) {
@@ -25,6 +25,12 @@ const Entry* find(std::string_view method) {
   return nullptr;
 }
 }  // namespace
+
+std::vector<std::string_view> methodNames() {
+  std::vector<std::string_view> names;
+  for (const Entry& e : kMethods) names.push_back(e.name);
+  return names;
+}
 
 bool isMethod(std::string_view method) { return find(method) != nullptr; }
 

@@ -3,12 +3,15 @@
 // makes their steppers.
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "runtime/ode/stepper.h"
 
 namespace rt::ode {
 
-// Known method names: "ode45", "ode23", "ode113", "ode15s", "ode23s", "ode23t", "ode23tb".
+// The method names, in the order they are matched: "ode45", "ode23", "ode113", "ode23s",
+// "ode23t", "ode23tb", "ode15s".
+std::vector<std::string_view> methodNames();
 bool isMethod(std::string_view method);
 // A new stepper of the named method, or nullptr for a name that is not a method.
 std::unique_ptr<Stepper> makeStepper(std::string_view method);
