@@ -104,16 +104,6 @@ TEST_P(Restart, FollowsTheSolutionThroughTheNewPoint) {
   EXPECT_LT(maxAbsDiff(run.stepper->y(), knownSolution(tr, yr, kTEnd)), secondOrder ? 1e-4 : 1e-5);
 }
 
-TEST_P(Restart, AfterRestartTheImplicitMethodsFactorTheirIterationMatrixAgain) {
-  Integration run(GetParam(), 0.0, kKnownStart, 0.05, 1e-6);
-  run.stepTo(1.0);
-  const long lu = run.problem.stats.luDecompositions;
-  if (lu == 0) GTEST_SKIP() << "explicit method";
-  run.stepper->restart(run.stepper->t(), run.stepper->y());
-  ASSERT_EQ(run.stepper->step(), StepStatus::Ok);
-  EXPECT_GT(run.problem.stats.luDecompositions, lu);
-}
-
 TEST_P(Restart, OutsideTheRestOfTheSpanIsRefused) {
   Integration run(GetParam(), 0.0, kKnownStart, 0.05, 1e-6);
   run.stepTo(1.0);
@@ -122,6 +112,24 @@ TEST_P(Restart, OutsideTheRestOfTheSpanIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMethods, Restart, ::testing::ValuesIn(methodNames()),
+                         [](const ::testing::TestParamInfo<std::string_view>& info) {
+                           return std::string(info.param);
+                         });
+
+class ImplicitRestart : public Restart {};
+
+TEST_P(ImplicitRestart, FactorsTheIterationMatrixAgain) {
+  Integration run(GetParam(), 0.0, kKnownStart, 0.05, 1e-6);
+  run.stepTo(1.0);
+  const long lu = run.problem.stats.luDecompositions;
+  ASSERT_GT(lu, 0);
+  run.stepper->restart(run.stepper->t(), run.stepper->y());
+  ASSERT_EQ(run.stepper->step(), StepStatus::Ok);
+  EXPECT_GT(run.problem.stats.luDecompositions, lu);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImplicitMethods, ImplicitRestart,
+                         ::testing::Values("ode15s", "ode23s", "ode23t", "ode23tb"),
                          [](const ::testing::TestParamInfo<std::string_view>& info) {
                            return std::string(info.param);
                          });

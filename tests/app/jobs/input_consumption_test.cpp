@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "jobs/job_dir.h"
+#include "app/jobs/job_dir.h"
 
 namespace {
 

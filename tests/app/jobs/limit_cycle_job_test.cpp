@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/job_dir.h"
+#include "app/jobs/job_dir.h"
 #include "support/number_rows.h"
 
 namespace {

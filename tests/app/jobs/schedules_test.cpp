@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "jobs/job_dir.h"
-#include "jobs/result_tables.h"
+#include "app/jobs/job_dir.h"
+#include "app/jobs/result_tables.h"
 
 namespace {
 

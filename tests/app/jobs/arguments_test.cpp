@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/job_dir.h"
+#include "app/jobs/job_dir.h"
 
 namespace {
 

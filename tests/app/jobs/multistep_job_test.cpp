@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "jobs/example_job.h"
+#include "app/jobs/example_job.h"
 
 namespace {
 

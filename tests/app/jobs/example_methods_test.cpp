@@ -6,8 +6,8 @@
 #include <string>
 #include <tuple>
 
-#include "jobs/job_dir.h"
-#include "jobs/result_tables.h"
+#include "app/jobs/job_dir.h"
+#include "app/jobs/result_tables.h"
 #include "support/number_rows.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "jobs/job_dir.h"
-#include "jobs/result_tables.h"
+#include "app/jobs/job_dir.h"
+#include "app/jobs/result_tables.h"
 
 namespace {
 
