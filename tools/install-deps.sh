@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing need (compiler, CMake, GoogleTest, Google Benchmark)
+# Installs what building and testing need (compiler, CMake, GoogleTest, Google Benchmark,
+# clang-format for the format check)
 # from the system's packages when one is missing; does nothing on a machine that has them all.
 # Ninja is used when present, make otherwise.
 set -euo pipefail
@@ -8,6 +9,7 @@ missing=()
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 [ -e /usr/include/gtest/gtest.h ] || [ -e /usr/local/include/gtest/gtest.h ] || missing+=(libgtest-dev libgmock-dev)
+command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
 [ -e /usr/include/benchmark/benchmark.h ] || [ -e /usr/local/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 
 if [ ${#missing[@]} -eq 0 ]; then
