@@ -70,8 +70,9 @@ TEST_P(ExampleMethods, StaysWithinTheBoundOfTheReference) {
   EXPECT_GE(run.stats.steps, 240);
   EXPECT_EQ(run.outputPoints, static_cast<std::size_t>(c.refine * run.stats.steps + 1));
   EXPECT_EQ(run.outputCalls, run.outputPoints - 1);
-  if (c.shareOfOde45 > 0)
+  if (c.shareOfOde45 > 0) {
     EXPECT_LE(run.stats.rhsEvals, c.shareOfOde45 * ode45Evaluations(c.example, c.relTol, c.absTol));
+  }
 }
 
 const std::vector<Case> kCases = {
