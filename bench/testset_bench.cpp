@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "../tests/runtime/ode/testset_problems.h"
+#include "work_counters.h"
 
 namespace {
 
@@ -33,12 +34,7 @@ void solveTestProblem(benchmark::State& state, const TestSetProblem& problem,
   }
   const rt::ode::Stats& s = run.stats;
   state.counters["scd"] = run.scd;
-  state.counters["evals"] = static_cast<double>(s.rhsEvals);
-  state.counters["jacEvals"] = static_cast<double>(s.jacobianRhsEvals);
-  state.counters["jacobians"] = static_cast<double>(s.jacobianEvals);
-  state.counters["LU"] = static_cast<double>(s.luDecompositions);
-  state.counters["steps"] = static_cast<double>(s.steps);
-  state.counters["rejected"] = static_cast<double>(s.failedSteps);
+  bench::reportWork(state, s);
 }
 
 const bool registered = [] {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/ode/integrate.h"
+#include "stiff_reference_problems.h"  // ROBER: robertson
 
 namespace rt::ode::testing {
 
@@ -49,13 +50,6 @@ inline void orego(double, const Vec& y, Vec& dy) {
   dy[0] = 77.27 * (y[1] + y[0] * (1.0 - 8.375e-6 * y[0] - y[1]));
   dy[1] = (y[2] - (1.0 + y[0]) * y[1]) / 77.27;
   dy[2] = 0.161 * (y[0] - y[2]);
-}
-
-// ROBER: Robertson's autocatalytic reaction.
-inline void rober(double, const Vec& y, Vec& dy) {
-  dy[0] = -0.04 * y[0] + 1e4 * y[1] * y[2];
-  dy[1] = 0.04 * y[0] - 1e4 * y[1] * y[2] - 3e7 * y[1] * y[1];
-  dy[2] = 3e7 * y[1] * y[1];
 }
 
 // VDPOL: Van der Pol's oscillator in singular-perturbation form, epsilon = 1e-6.
@@ -122,13 +116,13 @@ inline const std::vector<TestSetProblem>& testSetProblems() {
        {1.0008148703185227, 1228.1785215498921, 132.05549428465324},
        1.0},
       {"ROBER5",
-       rober,
+       robertson,
        1e5,
        {1, 0, 0},
        {0.017865921142108825, 7.274751468440201e-08, 0.9821340061103703},
        1e-4},
       {"ROBER11",
-       rober,
+       robertson,
        1e11,
        {1, 0, 0},
        {2.0833401497004557e-08, 8.333360770331418e-14, 0.9999999791665166},
