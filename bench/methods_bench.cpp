@@ -12,6 +12,7 @@
 
 #include "example_job.h"
 #include "integration/write_data.h"
+#include "work_counters.h"
 
 namespace {
 
@@ -46,12 +47,7 @@ void integrateExample(benchmark::State& state, const std::string& example,
     benchmark::DoNotOptimize(result.t.data());
   }
   const rt::ode::Stats& s = result.stats;
-  state.counters["evals"] = static_cast<double>(s.rhsEvals);
-  state.counters["jacEvals"] = static_cast<double>(s.jacobianRhsEvals);
-  state.counters["jacobians"] = static_cast<double>(s.jacobianEvals);
-  state.counters["LU"] = static_cast<double>(s.luDecompositions);
-  state.counters["steps"] = static_cast<double>(s.steps);
-  state.counters["rejected"] = static_cast<double>(s.failedSteps);
+  bench::reportWork(state, s);
   state.counters["rows"] = static_cast<double>(result.t.size());
   state.counters["ns/eval"] =
       benchmark::Counter(static_cast<double>(s.rhsEvals) * static_cast<double>(state.iterations()),

@@ -102,10 +102,12 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   double lastStep = 0;  // length of the step whose points are being emitted
   // Every output call sees the model evaluated at exactly its point.
   auto emit = [&](double t, const Vec& y) {
-    if (result.t.size() >= options.maxOutputPoints)
+    if (result.t.size() >= options.maxPoints)
       fail(method, "at t = " + num(t) + " the integration has reached " +
-                       std::to_string(options.maxOutputPoints) +
-                       " output points, the most it records (the last step was " + num(lastStep) +
+                       std::to_string(options.maxPoints) +
+                       " points (steps times Refine), the most one integration may take (the "
+                       "last step was " +
+                       num(lastStep) +
                        " long; a step far below MaxStep means the solution changes abruptly or "
                        "is near a singularity there): raise MaxStep or RelTol, or lower Refine.");
     if (options.OutputFcn) {

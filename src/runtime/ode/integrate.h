@@ -27,9 +27,12 @@ struct Options {
   OutputFunction OutputFcn;
   // df/dy at (t, y); empty: the methods that need it form it by finite differences.
   JacobianFunction Jacobian;
-  // Most output points of one integration, the start included: a run that asks for more
-  // (tiny MaxStep, huge Refine) fails instead of exhausting memory.
-  std::size_t maxOutputPoints = 2'000'000;
+  // Most points one integration may pass: the start, every step's end and every Refine point,
+  // counted whether or not Result or the output function keeps them. With Refine 1 this is a
+  // limit on the accepted steps (one fewer than the points); it bounds the work and the memory
+  // of a run that asks for too much (tiny MaxStep, huge Refine) or whose step size stalls, which
+  // then fails instead of running on.
+  std::size_t maxPoints = 2'000'000;
   // False: Result::y keeps only the last state (callers that record through OutputFcn need
   // no second copy of every state).
   bool keepStates = true;

@@ -266,21 +266,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 class EachMethod : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(EachMethod, TooManyOutputPointsIsAnError) {
+TEST_P(EachMethod, TooManyPointsIsAnError) {
   const std::string& method = GetParam();
   Options o;
   o.Refine = 10;
   const std::size_t needed = integrate(method, knownRhs, 0, 1, kY, o).t.size();
-  o.maxOutputPoints = needed;
+  o.maxPoints = needed;
   EXPECT_EQ(integrate(method, knownRhs, 0, 1, kY, o).t.size(), needed);
 
-  o.maxOutputPoints = needed - 1;
+  o.maxPoints = needed - 1;
   int calls = 0;
   o.OutputFcn = [&](double, const Vec&, const std::string&) { return ++calls, 0; };
   const std::string msg = failureOf(method, knownRhs, 0, 1, kY, o);
   EXPECT_EQ(msg.rfind(method + ": at t = 1 ", 0), 0u) << msg;
-  EXPECT_NE(msg.find(std::to_string(needed - 1) + " output points"), std::string::npos) << msg;
+  EXPECT_NE(msg.find(std::to_string(needed - 1) + " points (steps times Refine)"),
+            std::string::npos)
+      << msg;
   EXPECT_EQ(calls, static_cast<int>(needed - 1));  // "init" and the points up to the cap
+
+  // Points whose states are not kept count the same: the limit is one on the steps.
+  o.keepStates = false;
+  EXPECT_EQ(failureOf(method, knownRhs, 0, 1, kY, o), msg);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, EachMethod, ::testing::ValuesIn(kMethods),
