@@ -2,11 +2,11 @@
 // The work counters of one solve as benchmark counters.
 #include <benchmark/benchmark.h>
 
-#include "runtime/ode/stats.h"
+#include "runtime/numeric/stats.h"
 
 namespace bench {
 
-inline void reportWork(benchmark::State& state, const rt::ode::Stats& s) {
+inline void reportWork(benchmark::State& state, const rt::Stats& s) {
   state.counters["evals"] = static_cast<double>(s.rhsEvals);
   state.counters["jacEvals"] = static_cast<double>(s.jacobianRhsEvals);
   state.counters["jacobians"] = static_cast<double>(s.jacobianEvals);
