@@ -225,6 +225,8 @@ def cycle_length(t, y):
     if not peaks:
         return None
     best = max(ac[i] for i in peaks)
+    if not best > 0.3:
+        return None
     return next(i for i in peaks if ac[i] >= 0.8 * best) * step
 
 
