@@ -95,6 +95,21 @@ class ExampleJobs(unittest.TestCase):
         self.assertFalse(out.exists())
 
 
+class CodeTable(unittest.TestCase):
+    def test_the_readme_table_is_the_program_table(self):
+        from tool_support import EXE, EXAMPLES
+        import re
+        import subprocess
+
+        printed = subprocess.run([str(EXE), "--codes"], capture_output=True, text=True).stdout
+        program = [tuple(line.split("\t")) for line in printed.splitlines()[1:]]
+        readme = (EXAMPLES.parent / "README.md").read_text()
+        readme = readme[readme.index("| Code | Quantity |"):]
+        readme = readme[: readme.index("\n\n")]
+        documented = re.findall(r"^\| ([0-9]+) \| (.+) \|$", readme, re.M)
+        self.assertEqual(documented, program)
+
+
 class PeakTimes(unittest.TestCase):
     def test_parabola_refined_peaks_give_the_period_of_a_sampled_cycle(self):
         plot = plot_module()
