@@ -205,10 +205,11 @@ def plot_module():
     return module
 
 
-def column_label(code, column):
-    states = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 55, 59, 63, 67, 72]
-    if code in states:
-        return f"y{states.index(code) + 1}"
+def column_label(code, quantity, column):
+    """y1 .. y21 for a state (named "state y(k)" by vemtor_06 --codes), c<code> otherwise."""
+    m = re.search(r"state y\(([0-9]+)\)$", quantity)
+    if m:
+        return f"y{m.group(1)}"
     return f"c{code}" if code is not None else f"col{column}"
 
 
@@ -247,8 +248,9 @@ def summarize(outdir, header, jobs, model):
         summary = {}
         if outcome in ("ok", "found", "seed") and has_results:
             try:
-                for column, (code, _, s) in enumerate(plot.summarize(run / "job", model), 1):
-                    label = column_label(code, column)
+                for column, (code, quantity, s) in enumerate(plot.summarize(run / "job", model),
+                                                             1):
+                    label = column_label(code, quantity, column)
                     if label not in labels:
                         labels.append(label)
                     summary[label] = s

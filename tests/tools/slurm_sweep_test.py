@@ -9,7 +9,7 @@ import time
 import unittest
 from pathlib import Path
 
-from tool_support import EXAMPLES, SWEEP, Scratch, example_job, run_job, run_tool
+from tool_support import EXAMPLES, SWEEP, Scratch, assert_same_results, job_alone, run_tool
 
 CLUSTER = Path(__file__).resolve().parents[2] / "tools" / "slurm-single-node.sh"
 
@@ -57,14 +57,7 @@ class SlurmSweep(unittest.TestCase):
         self.assertIn('"abc" is not a number', summary[6]["return_msg"])
         for s in summary[:6]:
             self.assertAlmostEqual(float(s["y2_period"]), 24.0, delta=0.3)
-        job = example_job(d / "alone")
-        params = (job / "Params.txt").read_text().splitlines()
-        params[11] = "0.5"
-        (job / "Params.txt").write_text("\n".join(params) + "\n")
-        run_job(job, "72")
-        for name in ("Time.txt", "Data.txt", "LD.txt"):
-            self.assertEqual((out / "runs/000001/job" / name).read_bytes(),
-                             (job / name).read_bytes(), name)
+        assert_same_results(self, out / "runs/000001/job", job_alone(d / "alone", "72", "0.5"))
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from tool_support import EXAMPLES, SWEEP, Scratch, example_job, run_job, run_tool
+from tool_support import EXAMPLES, SWEEP, Scratch, assert_same_results, job_alone, run_tool
 
 SSHD = "/usr/sbin/sshd"
 
@@ -75,14 +75,7 @@ class SshSweep(unittest.TestCase):
         self.assertEqual(len(joblog), 4)
         self.assertTrue(all("127.0.0.1" in line.split("\t")[1] for line in joblog), joblog)
         # The first row's job run alone gives the bytes that came back.
-        job = example_job(d / "alone")
-        params = (job / "Params.txt").read_text().splitlines()
-        params[11] = "0.5"
-        (job / "Params.txt").write_text("\n".join(params) + "\n")
-        run_job(job, "72")
-        for name in ("Time.txt", "Data.txt", "LD.txt"):
-            self.assertEqual((out / "runs/000001/job" / name).read_bytes(),
-                             (job / name).read_bytes(), name)
+        assert_same_results(self, out / "runs/000001/job", job_alone(d / "alone", "72", "0.5"))
 
 
 if __name__ == "__main__":

@@ -1,17 +1,15 @@
 """vemtor_06-sweep on GNU parallel: 200 jobs over P12 and relt on the entrained example."""
 
 import csv
-import os
 import signal
 import subprocess
 import time
 import unittest
 from pathlib import Path
 
-from tool_support import EXAMPLES, EXE, SWEEP, Scratch, example_job, run_job, run_tool
+from tool_support import EXAMPLES, EXE, SWEEP, Scratch, assert_same_results, job_alone, run_tool
 
 HOURS = "120"
-RESULT_FILES = ("Time.txt", "Data.txt", "LD.txt")
 # Row number (from 1) -> (column, bad value, the message the program writes for it).
 BAD = {
     17: ("P12", "abc", 'Cannot read "Params.txt", line 12: "abc" is not a number.'),
@@ -38,18 +36,6 @@ def write_table(path):
         w = csv.DictWriter(f, fieldnames=["P12", "relt", "solver", "tmax"])
         w.writeheader()
         w.writerows(table_rows())
-
-
-def alone(scratch, k, row):
-    """The job of row k made by hand and run alone."""
-    job = example_job(scratch / f"alone-{k}")
-    params = (job / "Params.txt").read_text().splitlines()
-    params[11] = row["P12"]
-    (job / "Params.txt").write_text("\n".join(params) + "\n")
-    settings = (job / "Settings.txt").read_text().replace("relt=1e-6", f"relt={row['relt']}")
-    (job / "Settings.txt").write_text(settings)
-    run_job(job, HOURS)
-    return job
 
 
 def read_summary(outdir):
@@ -85,10 +71,9 @@ class Sweep(unittest.TestCase):
             self.assertGreaterEqual(float(s["run_seconds"]), 0)
             self.assertEqual(s["P12"], rows[k - 1]["P12"])
             if k % 23 == 1:  # a sample of the good rows, run alone
-                by_hand = alone(self.scratch.path, k, rows[k - 1])
-                for name in RESULT_FILES:
-                    self.assertEqual((job / name).read_bytes(), (by_hand / name).read_bytes(),
-                                     f"job {k} {name}")
+                by_hand = job_alone(self.scratch.path / f"alone-{k}", HOURS, rows[k - 1]["P12"],
+                                    rows[k - 1]["relt"])
+                assert_same_results(self, job, by_hand)
             # Oscillating states have a period near a day over the last five cycles.
             self.assertAlmostEqual(float(s["y2_period"]), 24.0, delta=0.3, msg=s)
 

@@ -48,3 +48,24 @@ def summary_rows(text):
     lines = text.splitlines()
     header = lines[0].split("\t")
     return [dict(zip(header, line.split("\t"))) for line in lines[1:]]
+
+
+RESULT_FILES = ("Time.txt", "Data.txt", "LD.txt")
+
+
+def job_alone(where, hours, p12, relt="1e-6"):
+    """The entrained example with parameter 12 and relt changed by hand, run on its own."""
+    job = example_job(where)
+    params = (job / "Params.txt").read_text().splitlines()
+    params[11] = p12
+    (job / "Params.txt").write_text("\n".join(params) + "\n")
+    settings = (job / "Settings.txt").read_text().replace("relt=1e-6", f"relt={relt}")
+    (job / "Settings.txt").write_text(settings)
+    run_job(job, hours)
+    return job
+
+
+def assert_same_results(test, swept, alone):
+    for name in RESULT_FILES:
+        test.assertEqual((Path(swept) / name).read_bytes(), (Path(alone) / name).read_bytes(),
+                         f"{swept}: {name}")
