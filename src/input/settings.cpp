@@ -1,5 +1,8 @@
 #include "input/settings.h"
 
+#include <cstdio>
+
+#include "input/setting_warnings.h"
 #include "runtime/text/str2double.h"
 #include "runtime/text/text_file.h"
 #include "runtime/text/text_table.h"
@@ -23,6 +26,9 @@ RunSettings readSettings(RunContext& ctx) {
     else if (key == "solver") s.ODESolver = value;
     else if (key == "NMax") s.NMax = value;
     else if (key == "envFile") ctx.ENVFILE = value;
+    else if (key == "precision") ctx.FULL_PRECISION = value == "full";
+    if (const auto warning = settingLineWarning(key, value, kSettingKeys))
+      std::fprintf(stderr, "vemtor_06: warning: %s\n", warning->c_str());
   }
   rt::deleteFile(fileName);
   return s;

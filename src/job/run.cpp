@@ -114,7 +114,8 @@ void run(RunContext& ctx, const std::string& modelname, const std::string& tmaxT
   const double ubound = runSolver(ctx, ODESolver, options, timespans, State_Vals);  // 10
   trimResultTables(ctx, rowCount(ubound));                                          // 11
   writeResultFiles(ctx);                                                            // 12
-  if (!ctx.ENVFILE.empty()) DoCalculations(modelname);                              // 13
+  ctx.STATS.rowsWritten = ctx.TIME_POINTS.rows();
+  if (!ctx.ENVFILE.empty()) DoCalculations(modelname);  // 13
 }  // 14
 
 }  // namespace vemtor

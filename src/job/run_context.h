@@ -29,6 +29,17 @@ struct StatePerturbation {
   char type = 0;
 };
 
+// Work counters of the job's solves, for the statistics line of VEMTOR_06_STATS=1.
+struct SolveStats {
+  std::string method;  // empty until a solve starts
+  long steps = 0;      // accepted steps (Newton iterations of a limit-cycle refinement)
+  long failedSteps = 0;
+  long rhsEvals = 0;  // derivative evaluations, those for Jacobians included
+  long jacobians = 0;
+  long luDecompositions = 0;
+  std::size_t rowsWritten = 0;
+};
+
 struct RunContext {
   // Job inputs.
   std::string ENVFILE;
@@ -56,6 +67,10 @@ struct RunContext {
   Matrix LD_CYCLE;
   Matrix TEMP_CYCLE;  // one column
   Matrix PARAMETERS;
+
+  // Job options and counters outside the model.
+  bool FULL_PRECISION = false;  // "precision=full": result values with 17 significant digits
+  SolveStats STATS;
 
   // Persistent values, each owned by one operation; unset until their owner first runs.
   std::optional<double> NextRow;        // WriteData: last recorded row
