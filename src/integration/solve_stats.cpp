@@ -2,7 +2,7 @@
 
 namespace vemtor {
 
-void addSolveStats(SolveStats& total, const std::string& method, const rt::ode::Stats& s) {
+void addSolveStats(SolveStats& total, const std::string& method, const rt::Stats& s) {
   total.method = method;
   total.steps += s.steps;
   total.failedSteps += s.failedSteps;
