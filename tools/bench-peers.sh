@@ -49,8 +49,9 @@ names=() prepares=() commands=()
 add() {  # name solver command
   local dir="$scratch/job-$1"
   names+=("$1")
-  prepares+=("rm -rf '$dir' && cp -r '$root/examples/entrained' '$dir' && chmod -R u+w '$dir' && sed -i 's/^solver=.*/solver=$2/' '$dir/Settings.txt'")
-  commands+=("cd '$dir' && $3")
+  prepares+=("bash -c \"rm -rf '$dir' && cp -r '$root/examples/entrained' '$dir' && chmod -R u+w '$dir' && sed -i 's/^solver=.*/solver=$2/' '$dir/Settings.txt'\"")
+  # Without a shell (hyperfine -N): the job runs in its directory through env --chdir.
+  commands+=("env -C '$dir' $3")
 }
 for prog in "$exe" ${baseline:+"$baseline"}; do
   prefix=""; [[ $prog == "$exe" ]] || prefix="baseline-"
@@ -86,7 +87,11 @@ args=()
 for k in "${!names[@]}"; do args+=(--prepare "${prepares[$k]}" -n "${names[$k]}" "${commands[$k]}"); done
 jsons=()
 for r in $(seq "$rounds"); do
-  hyperfine --style none --warmup 1 --runs "$runs" --export-json "$scratch/round$r.json" "${args[@]}" >/dev/null
+  if ! hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$scratch/round$r.json" \
+    "${args[@]}" >/dev/null 2>"$scratch/hyperfine.log"; then
+    cat "$scratch/hyperfine.log" >&2
+    exit 1
+  fi
   jsons+=("$scratch/round$r.json")
 done
 "$report_python" "$root/bench/peers/report.py" table "$scratch/floors.txt" "${jsons[@]}"

@@ -40,10 +40,6 @@ std::size_t entryOf(int number, std::size_t length, std::size_t record, const ch
   return static_cast<std::size_t>(number) - 1;
 }
 
-}  // namespace
-
-namespace {
-
 // Applies the windows of PARAM_PET open at t, in file order, to P, which holds the first
 // `stored` parameters. Every open window must name a parameter of PARAM_VALS; one beyond
 // `stored` is checked but has nothing to change here.
