@@ -7,11 +7,11 @@
      cvode_peer bdf|adams HOURS */
 #include <cvode/cvode.h>
 #include <nvector/nvector_serial.h>
+#include <string.h>
 #include <sundials/sundials_context.h>
 #include <sunlinsol/sunlinsol_dense.h>
 #include <sunmatrix/sunmatrix_dense.h>
 #include <sunnonlinsol/sunnonlinsol_fixedpoint.h>
-#include <string.h>
 
 #include "oscillator.h"
 
@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     CVodeGetNumLinSolvSetups(cvode, &setups);
     CVodeGetNumLinRhsEvals(cvode, &jacEvals);
   }
-  fprintf(stderr, "steps=%ld evals=%ld jacEvals=%ld rejected=%ld LU=%ld\n", steps,
-          evals + jacEvals, jacEvals, fails, setups);
+  fprintf(stderr, "steps=%ld evals=%ld jacEvals=%ld rejected=%ld LU=%ld\n", steps, evals + jacEvals,
+          jacEvals, fails, setups);
 
   N_VDestroy(y);
   CVodeFree(&cvode);

@@ -80,8 +80,9 @@ static void derivatives(const Oscillator* m, double t, const double* y0, double*
          deg(y[1], p[8], p[9]);
   d[1] = p[79] * y[17] + p[10] * y[1] - p[11] * y[2] + p[12] * y[3] - deg(y[2], p[13], p[14]);
   d[2] = p[11] * y[2] - p[12] * y[3] - deg(y[3], p[15], p[16]);
-  d[3] = act(p[17], pow(y[12], p[18]), pow(p[19], p[18])) * rep(pow(y[3], p[21]), pow(p[20], p[21])) -
-         deg(y[4], p[22], p[23]);
+  d[3] =
+      act(p[17], pow(y[12], p[18]), pow(p[19], p[18])) * rep(pow(y[3], p[21]), pow(p[20], p[21])) -
+      deg(y[4], p[22], p[23]);
   d[4] = p[81] * y[18] + p[24] * y[4] - p[25] * y[5] + p[26] * y[6] -
          deg(y[5], Dark * p[27] + p[28], p[29]);
   d[5] = p[25] * y[5] - p[26] * y[6] - deg(y[6], Dark * p[30] + p[31], p[32]);
