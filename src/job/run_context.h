@@ -1,6 +1,6 @@
 #pragma once
-// The one record of program-wide state of a job: loaded inputs, what the latest model
-// evaluation left behind, the result tables and four persistent values. Created empty at
+// The one record of program-wide state of a job: loaded inputs, the values of the latest
+// recorded output point, the result tables and four persistent values. Created empty at
 // process start and never reset.
 #include <optional>
 #include <string>
@@ -55,10 +55,9 @@ struct RunContext {
   std::vector<double> PETURBED_PARAMS;  // distinct parameter numbers, ascending
   std::vector<StatePerturbation> STATE_PET;
 
-  // Left by the latest model evaluation.
+  // The values of the latest recorded output point, computed at its time and state.
   std::vector<double> LD_VAL;      // empty without a light schedule
   std::optional<double> TEMP_VAL;  // unset without a temperature schedule
-  std::vector<double> P;           // parameters in force
   std::vector<double> OUTPUT;      // requested output quantities, OPREQUIRED order
 
   // Result tables.

@@ -12,7 +12,8 @@
 namespace vemtor {
 
 namespace {
-constexpr std::size_t kBufferBytes = 1 << 16;
+// Large enough that a typical job writes each result file with one write.
+constexpr std::size_t kBufferBytes = 1 << 22;
 
 std::string reasonOf(int err) { return err == 0 ? "input/output error" : std::strerror(err); }
 }  // namespace
