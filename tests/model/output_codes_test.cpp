@@ -23,12 +23,20 @@ TEST(OutputCodes, NameEveryCodeOnceInOrder) {
 // code 71, named after P(86), records it.
 TEST(OutputCodes, StateNamesRecordTheirStates) {
   vemtor::RunContext ctx;
-  ctx.P.assign(88, 0.5);
-  ctx.P[85] = 86.0;
+  double p[vemtor::kNumParams];
+  double Kn[vemtor::kThresholdPowers];
+  for (double& v : p) v = 0.5;
+  for (double& v : Kn) v = 0.5;
+  p[85] = 86.0;
+  vemtor::ModelPoint point;
+  point.p = p;
+  point.Kn = Kn;
+  point.light = 1.0;
+  point.Dark = 0.0;
   std::vector<double> y(21);
   for (std::size_t k = 0; k < y.size(); ++k) y[k] = 100.0 + static_cast<double>(k + 1);
   for (int code = 1; code <= 75; ++code) ctx.OPREQUIRED.push_back(code);
-  vemtor::refreshOutput(ctx, y, 1.0, 0.0);
+  vemtor::refreshOutput(ctx, y, point);
 
   std::vector<int> stateCodes;
   for (const vemtor::OutputCodeName& c : vemtor::outputCodeNames()) {
