@@ -59,6 +59,10 @@ std::optional<double> TEMP(RunContext& ctx, double t) {
   if (!(ctx.HAS_TEMP > 0)) return std::nullopt;
   const std::size_t row =
       followCursor(ctx.TEMP_DEF, *ctx.TEMP_idx, t, "temperature schedule (Temp.txt)");
+  if (ctx.TEMP_DEF.cols() < 2)
+    throw std::runtime_error("Cannot look up the temperature at t = " + timeText(t) +
+                             " h: \"Temp.txt\" holds one number where pairs of a time and a " +
+                             "temperature are needed.");
   return ctx.TEMP_DEF.at(row, 2);
 }
 
