@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and testing need (compiler, CMake, GoogleTest, Google Benchmark)
-# from the system's packages when one is missing; does nothing on a machine that has them all.
+# Installs what building and testing need (compiler, CMake, GoogleTest, Google Benchmark, and
+# clang with the libFuzzer and sanitizer runtimes for the fuzz targets) from the system's
+# packages when one is missing; does nothing on a machine that has them all.
 # Ninja is used when present, make otherwise.
 set -euo pipefail
 
@@ -9,6 +10,16 @@ command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 [ -e /usr/include/gtest/gtest.h ] || [ -e /usr/local/include/gtest/gtest.h ] || missing+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || [ -e /usr/local/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+if command -v clang++ >/dev/null 2>&1; then
+  # clang links libFuzzer only when its runtime libraries are there (Debian: libclang-rt-N-dev).
+  if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' |
+    clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - >/dev/null 2>&1; then
+    major="$(clang++ -dumpversion | cut -d. -f1)"
+    missing+=("libclang-rt-$major-dev")
+  fi
+else
+  missing+=(clang libclang-rt-dev)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
