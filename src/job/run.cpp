@@ -39,7 +39,7 @@ double requireNumber(const RunSettings& s, const std::optional<double>& value, c
   const std::string text = w == s.written.end() ? "" : w->second.text;
   const std::string line = w == s.written.end() ? "" : ", line " + std::to_string(w->second.line);
   throw std::runtime_error(
-      "The setting \"" + std::string(key) + "\" (" + meaning + ") in " + "\"Settings.txt\"" + line +
+      "The setting \"" + std::string(key) + "\" (" + meaning + ") in \"Settings.txt\"" + line +
       " is " + rt::quoteText(text) + ", which " +
       (std::isnan(v) ? "is not a number." : "is beyond the range of numbers."));
 }

@@ -77,7 +77,7 @@ std::optional<double> TextCursor::scanReal() {
     throw std::runtime_error(
         "Cannot read " + (source_.empty() ? std::string("the text") : quoteText(source_, 200)) +
         ", line " + std::to_string(line_) + ": the number " + quoteText(number, 30) +
-        " is beyond the range of numbers (about " + "1.8e308 in size).");
+        " is beyond the range of numbers (about 1.8e308 in size).");
   advance(len);
   return value;
 }
