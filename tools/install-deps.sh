@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing need (compiler, CMake, GoogleTest, Google Benchmark,
-# clang-format for the format check; for the tools and their tests numpy, matplotlib, GNU
-# parallel, rsync, ssh, Slurm and munge) from the system's packages when one is missing; does
-# nothing on a machine that has them all.
+# clang-format for the format check; clang with the libFuzzer and sanitizer runtimes for the
+# fuzz targets; for the tools and their tests numpy, matplotlib, GNU parallel, rsync, ssh, Slurm
+# and munge) from the system's packages when one is missing; does nothing on a machine that
+# has them all.
 # Ninja is used when present, make otherwise.
 set -euo pipefail
 
@@ -22,6 +23,16 @@ command -v ssh >/dev/null 2>&1 || missing+=(openssh-client)
 [ -x /usr/sbin/sshd ] || missing+=(openssh-server)
 command -v slurmctld >/dev/null 2>&1 || missing+=(slurm-wlm)
 command -v munged >/dev/null 2>&1 || [ -x /usr/sbin/munged ] || missing+=(munge)
+if command -v clang++ >/dev/null 2>&1; then
+  # clang links libFuzzer only when its runtime libraries are there (Debian: libclang-rt-N-dev).
+  if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' |
+    clang++ -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - >/dev/null 2>&1; then
+    major="$(clang++ -dumpversion | cut -d. -f1)"
+    missing+=("libclang-rt-$major-dev")
+  fi
+else
+  missing+=(clang libclang-rt-dev)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

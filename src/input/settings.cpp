@@ -19,6 +19,8 @@ RunSettings readSettings(RunContext& ctx) {
   for (std::size_t i = 0; i < Settings.size(); ++i) {
     const std::string& key = Settings[i];
     const std::string& value = SettingVals[i];
+    if (key == "maxStep" || key == "relt" || key == "abst" || key == "refine")
+      s.written[key] = {value, table.recordLines[i]};
     if (key == "maxStep") s.maxStep = rt::str2double(value);
     else if (key == "relt") s.relt = rt::str2double(value);
     else if (key == "abst") s.abst = rt::str2double(value);

@@ -1,6 +1,8 @@
 #pragma once
 // "Settings.txt": key=value lines with the job's method, tolerances and step limits.
 #include <array>
+#include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,12 @@ struct RunSettings {
   std::optional<double> refine;
   std::optional<std::string> ODESolver;
   std::optional<std::string> NMax;  // kept as the text of the file
+  // The value texts of the numeric keys as written, with their lines, for messages.
+  struct Written {
+    std::string text;
+    std::size_t line = 0;
+  };
+  std::map<std::string, Written> written;
 };
 
 // Reads "Settings.txt" (a missing file fails with "File not found."), stores an "envFile"

@@ -35,13 +35,20 @@ std::vector<double> LD(RunContext& ctx, double t) {
   return val;
 }
 
-std::optional<double> temperatureValue(const RunContext& ctx, std::size_t row) {
+std::optional<double> temperatureValue(const RunContext& ctx, std::size_t row, double t) {
   if (row == 0) return std::nullopt;
+  if (ctx.TEMP_DEF.cols() < 2) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", t);
+    throw std::runtime_error(std::string("Cannot look up the temperature at t = ") + buf +
+                             " h: \"Temp.txt\" holds one number where pairs of a time and a "
+                             "temperature are needed.");
+  }
   return ctx.TEMP_DEF.at(row, 2);
 }
 
 std::optional<double> TEMP(RunContext& ctx, double t) {
-  return temperatureValue(ctx, TEMPRow(ctx, t));
+  return temperatureValue(ctx, TEMPRow(ctx, t), t);
 }
 
 }  // namespace vemtor

@@ -52,7 +52,7 @@ inline std::size_t TEMPRow(RunContext& ctx, double t) {
   return followCursor(ctx.TEMP_DEF, *ctx.TEMP_idx, t, "temperature schedule (Temp.txt)");
 }
 // The temperature of row `row` of TEMP_DEF; unset for row 0.
-std::optional<double> temperatureValue(const RunContext& ctx, std::size_t row);
+std::optional<double> temperatureValue(const RunContext& ctx, std::size_t row, double t);
 
 // Temperature of the row of TEMP_DEF in force at t; unset when HAS_TEMP is not above 0.
 std::optional<double> TEMP(RunContext& ctx, double t);

@@ -10,7 +10,7 @@ void recordPoint(RunContext& ctx, double t, const std::vector<double>& y) {
   PointLookup look;
   lookUpPoint(ctx, t, y.size(), look);
   lightValues(ctx, look.ldRow, ctx.LD_VAL);
-  ctx.TEMP_VAL = temperatureValue(ctx, look.tempRow);
+  ctx.TEMP_VAL = temperatureValue(ctx, look.tempRow, t);
   refreshOutput(ctx, y, look.point);
 }
 
