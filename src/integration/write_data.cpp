@@ -3,13 +3,20 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "job/result_bound.h"
+
 namespace vemtor {
 
 namespace {
 
 // Copies what the latest model evaluation left in the run context into row k of the result
-// tables, with time tau.
+// tables, with time tau. A row that would take the result files past their bound ends the
+// job there, before the tables grow any further.
 void fillRow(RunContext& ctx, std::size_t k, double tau) {
+  const std::size_t width = resultRowWidth(ctx);
+  if (k * width + ctx.PETURBED_PARAMS.size() > kMaxResultValues)
+    resultBoundExceeded("at t = " + std::to_string(tau) + " h the run reached " +
+                        std::to_string(k) + " rows of " + std::to_string(width) + " values");
   ctx.RESULTS.setRow(k, ctx.OUTPUT);
   ctx.TIME_POINTS.setRow(k, &tau, 1);
   if (ctx.HAS_LD > 0) ctx.LD_CYCLE.setRow(k, ctx.LD_VAL);
@@ -47,9 +54,11 @@ int WriteData(RunContext& ctx, double t, const std::vector<double>&, const std::
     *ctx.NextRow += 1;
     fillRow(ctx, static_cast<std::size_t>(*ctx.NextRow), t);
   } else if (flag == "init" && !ctx.i) {
+    // The first "init" carries the start of the run's first segment, which is 0 unless a
+    // state perturbation comes before 0.
     ctx.i = 1;
     ctx.NextRow = 1;
-    fillRow(ctx, 1, 0.0);
+    fillRow(ctx, 1, t == 0 ? 0.0 : t);
   }
   return 0;
 }

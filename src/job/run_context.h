@@ -57,6 +57,9 @@ struct RunContext {
   Matrix TEMP_CYCLE;  // one column
   Matrix PARAMETERS;
 
+  // Set when a limit-cycle refinement used its seed: the solver's reason.
+  std::optional<std::string> seedFallbackReason;
+
   // Persistent values, each owned by one operation; unset until their owner first runs.
   std::optional<double> NextRow;        // WriteData: last recorded row
   std::optional<double> i;              // WriteData: first-call marker
