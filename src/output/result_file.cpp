@@ -86,10 +86,10 @@ void ResultFile::close() {
   if (std::fclose(f) != 0) fail(errno);
 }
 
-void ResultFile::place() {
+void ResultFile::place(RenameFunction rename) {
   if (file_ || temp_.empty())
     throw std::logic_error("place of the " + kind_ + " \"" + name_ + "\" before its close");
-  if (std::rename(temp_.c_str(), name_.c_str()) != 0) {
+  if (rename(temp_.c_str(), name_.c_str()) != 0) {
     const int err = errno;
     failWith(reasonOf(err), "cannot put it in place");
   }

@@ -26,9 +26,10 @@ class ResultFile {
   // Writes what is buffered and closes the temporary file. On any failure the temporary file
   // is removed and the error names the file and the operating system's reason.
   void close();
-  // Renames the closed temporary file to the file's name: a file or a link of that name is
-  // replaced, never followed. Fails like close().
-  void place();
+  // Renames the closed temporary file to the file's name with `rename` (the system's, but
+  // for tests): a file or a link of that name is replaced, never followed. Fails like close().
+  using RenameFunction = int (*)(const char* from, const char* to);
+  void place(RenameFunction rename = std::rename);
 
   const std::string& name() const { return name_; }
   // The error for this file, with `reason` (and what was being done, when not empty).

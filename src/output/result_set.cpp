@@ -20,7 +20,7 @@ void ResultSet::commit() {
   }
   std::size_t placed = 0;
   try {
-    for (; placed < files_.size(); ++placed) files_[placed]->place();
+    for (; placed < files_.size(); ++placed) files_[placed]->place(rename_);
   } catch (...) {
     for (std::size_t k = 0; k < placed; ++k) std::remove(files_[k]->name().c_str());
     throw;

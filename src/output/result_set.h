@@ -2,6 +2,7 @@
 // The files of one job's output, put in place all together or not at all: each is written and
 // closed under its temporary name first; only then is every name checked and every file renamed
 // into place. After a failure no file of the set is in place.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@ namespace vemtor {
 
 class ResultSet {
  public:
-  ResultSet() = default;
+  // `rename` puts each file in place: the system's, but for tests.
+  explicit ResultSet(ResultFile::RenameFunction rename = std::rename) : rename_(rename) {}
   ResultSet(const ResultSet&) = delete;
   ResultSet& operator=(const ResultSet&) = delete;
   // Temporary files of a set that was not committed are removed.
@@ -27,6 +29,7 @@ class ResultSet {
   void commit();
 
  private:
+  ResultFile::RenameFunction rename_;
   std::vector<std::unique_ptr<ResultFile>> files_;
 };
 
