@@ -58,7 +58,7 @@ TEST(WriteData, FirstInitRecordsRowOneAtTheStartTime) {
     EXPECT_EQ(*ctx.NextRow, 1);
     EXPECT_EQ(*ctx.i, 1);
     expectRow(ctx, 1, start, 3);
-    EXPECT_FALSE(std::signbit(ctx.TIME_POINTS.at(1, 1))) << start;
+    EXPECT_EQ(std::signbit(ctx.TIME_POINTS.at(1, 1)), start < 0) << start;
     EXPECT_EQ(ctx.TIME_POINTS.rows(), 4u);
   }
 }
