@@ -105,7 +105,9 @@ TEST(ExitStatus, EachOutcomeHasItsStatus) {
     c.prepare(job);
     const jobs::ProcessResult r = job.run(c.args);
     EXPECT_EQ(r.exitCode, c.status);
-    if (!c.err.empty()) EXPECT_EQ(r.err, c.err);
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err, c.err);
+    }
   }
 }
 
@@ -131,7 +133,9 @@ TEST(JobFiles, LinksBesideTheJobAreNeverFollowed) {
     EXPECT_EQ(r.exitCode, fail ? 1 : 0) << r.err;
     for (const std::string& name : links) {
       EXPECT_EQ(jobs::JobDir::readFile(outside / name), "not the job's\n") << name;
-      if (name != "ReturnMsg.txt" || !fail) EXPECT_TRUE(fs::is_symlink(job.path() / name)) << name;
+      if (name != "ReturnMsg.txt" || !fail) {
+        EXPECT_TRUE(fs::is_symlink(job.path() / name)) << name;
+      }
     }
     const Files results{"Time.txt", "Data.txt", "LD.txt", "ParamVals.txt"};
     for (const std::string& name : results) {

@@ -313,8 +313,12 @@ TEST(LimitCycleJob, UnreadableSeedsEndTheJobAndStayByteForByte) {
     EXPECT_EQ(job.returnMsg(), c.msg);
     EXPECT_EQ(job.exists("Time.txt"), c.time != "-");
     EXPECT_EQ(job.exists("Data.txt"), c.data != "-");
-    if (c.time != "-") EXPECT_EQ(job.read("Time.txt"), c.time);
-    if (c.data != "-") EXPECT_EQ(job.read("Data.txt"), c.data);
+    if (c.time != "-") {
+      EXPECT_EQ(job.read("Time.txt"), c.time);
+    }
+    if (c.data != "-") {
+      EXPECT_EQ(job.read("Data.txt"), c.data);
+    }
     EXPECT_FALSE(job.exists("LD.txt"));  // no result file written
   }
 }
