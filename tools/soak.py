@@ -341,7 +341,8 @@ def limits(mem_mb, timeout):
     def apply():
         resource.setrlimit(resource.RLIMIT_AS, (mem_mb << 20, mem_mb << 20))
         resource.setrlimit(resource.RLIMIT_FSIZE, (2 * LARGE_BYTES, 2 * LARGE_BYTES))
-        resource.setrlimit(resource.RLIMIT_CPU, (2 * timeout, 2 * timeout))
+        cpu = int(2 * timeout) + 1
+        resource.setrlimit(resource.RLIMIT_CPU, (cpu, cpu))
         os.setsid()
     return apply
 
