@@ -163,6 +163,8 @@ def m_number(rng, job):
 
 
 def m_tmax(rng, job):
+    if len(job.args) < 2:
+        return "no tmax to change"
     job.args[1] = rng.choice(["0", "-5", "1e9", "1e-9", "nan", "1e300", "abc", "0.1", "2400",
                               "inf", "", "24h", "1e5"])
     return f"tmax {job.args[1]!r}"
@@ -294,7 +296,11 @@ def make_job(master_seed, index, seed_files):
     else:
         job.preserving = False
         for _ in range(rng.choice([1, 1, 1, 2, 3])):
-            job.mutations.append(rng.choice(HOSTILE)(rng, job))
+            mutation = rng.choice(HOSTILE)
+            try:
+                job.mutations.append(mutation(rng, job))
+            except (IndexError, KeyError, TypeError):  # nothing left for it to change
+                job.mutations.append(f"{mutation.__name__} skipped")
     return job
 
 
