@@ -311,6 +311,8 @@ def lay_out(job, where):
     os.makedirs(jobdir)
     os.makedirs(outside)
     for name, data in job.files.items():
+        if name in job.dirs:  # a later mutation wrote it again; the directory stays
+            continue
         with open(os.path.join(jobdir, name), "wb") as f:
             f.write(data)
     for name in job.dirs:
@@ -493,7 +495,12 @@ def main():
         job = make_job(options.seed, index, seeds)
         reference = reference_for(job)
         where = tempfile.mkdtemp(dir=scratch, prefix=f"job{index}-")
-        out = run_job(exe, job, where, options)
+        try:
+            out = run_job(exe, job, where, options)
+        except OSError as e:  # a job directory the soak itself could not lay out
+            print(f"soak: job {index} not run: {e}", file=sys.stderr)
+            shutil.rmtree(where, ignore_errors=True)
+            return index, job, None, "not run", []
         outcome, findings = classify(job, out, reference)
         if findings and options.keep:
             shutil.copytree(where, os.path.join(options.keep, f"job{index}"), symlinks=True,
@@ -509,6 +516,8 @@ def main():
         for index, job, out, outcome, findings in pool.map(one, indices):
             done += 1
             outcomes[outcome] = outcomes.get(outcome, 0) + 1
+            if out is None:
+                continue
             written += out["written"]
             slowest = max(slowest, out["seconds"])
             if job.preserving and job.mutations != ["none"]:
@@ -526,7 +535,7 @@ def main():
           f"{options.workers} at a time")
     print(f"slowest job {slowest:.2f} s; {written / 1e6:.1f} MB written in all\n")
     print("| outcome | jobs |\n|---|---|")
-    for name in ["results", "message", "both", "neither"]:
+    for name in ["results", "message", "both", "neither"] + (["not run"] * ("not run" in outcomes)):
         print(f"| {name} | {outcomes.get(name, 0)} |")
     print("\n| finding | jobs |\n|---|---|")
     for name in FINDINGS:
