@@ -269,7 +269,8 @@ def m_arguments(rng, job):
         job.args[0] = rng.choice(["", ".", "..", "../osc", "a/b", "OSC"])
     else:
         job.args = job.args + [kind]
-    job.expect_nothing = kind in ("final", "Run", "four")
+    # Nothing is done for more than three arguments or a mode other than "run".
+    job.expect_nothing = len(job.args) > 3 or (len(job.args) == 3 and job.args[2] != "run")
     return f"arguments {job.args!r}"
 
 
