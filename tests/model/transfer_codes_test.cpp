@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "model/equations.h"
+#include "model/recorded_point.h"
 #include "model_fixture.h"
 
 namespace vemtor {
@@ -27,11 +27,11 @@ TEST(TransferCodes, EachCodeOfAPairReportsItsOwnTerm) {
   std::mt19937 rng(75);
   std::uniform_real_distribution<double> value(0.5, 3.0);
   for (double& p : ctx.PARAM_VALS) p *= value(rng);  // no two rate constants alike
-  std::vector<double> y(21), dydt;
+  std::vector<double> y(21);
   for (double& v : y) v = value(rng);  // no two states alike
   for (const auto& pair : kPairs)
     for (const TransferCode& c : pair) ctx.OPREQUIRED.push_back(c.code);
-  equations(ctx, 2.0, y, dydt);
+  recordPoint(ctx, 2.0, y);
   std::size_t column = 0;
   for (const auto& pair : kPairs) {
     for (const TransferCode& c : pair) {

@@ -63,11 +63,12 @@ TEST(ExitStatus, EachOutcomeHasItsStatus) {
       {"an error",
        [](const JobDir& job) {
          job.copyExample("entrained");
-         job.write("Params.txt", "x\n");
+         job.write("Params.txt", "1e999999\n");
        },
        {"osc", "24"},
        1,
-       "Cannot read \"Params.txt\", line 1: \"x\" is not a number.\n"},
+       "Cannot read \"Params.txt\", line 1: the number \"1e999999\" is beyond the range of numbers "
+       "(about 1.8e308 in size).\n"},
       {"a missing file names it",
        [](const JobDir& job) {
          job.copyExample("entrained");
@@ -91,12 +92,13 @@ TEST(ExitStatus, EachOutcomeHasItsStatus) {
       {"ReturnMsg.txt cannot be written",
        [](const JobDir& job) {
          job.copyExample("entrained");
-         job.write("Params.txt", "x\n");
+         job.write("Params.txt", "1e999999\n");
          fs::create_directory(job.path() / "ReturnMsg.txt");
        },
        {"osc", "24"},
        4,
-       "Cannot read \"Params.txt\", line 1: \"x\" is not a number.\nCannot write the status "
+       "Cannot read \"Params.txt\", line 1: the number \"1e999999\" is beyond the range of numbers "
+       "(about 1.8e308 in size).\nCannot write the status "
        "file \"ReturnMsg.txt\": a directory has that name.\n"},
   };
   for (const Case& c : cases) {
