@@ -23,11 +23,13 @@ std::vector<double> jobBreakpoints(const RunContext& ctx) {
 }
 
 std::vector<double> segmentBreakpoints(const std::vector<double>& all, double t0, double tEnd) {
-  const double lo = std::min(t0, tEnd), hi = std::max(t0, tEnd);
-  if (!(lo < hi)) return {};
-  std::vector<double> out(std::upper_bound(all.begin(), all.end(), lo),
-                          std::lower_bound(all.begin(), all.end(), hi));
-  if (tEnd < t0) std::reverse(out.begin(), out.end());
+  if (!(t0 != tEnd) || std::isnan(t0) || std::isnan(tEnd)) return {};
+  if (t0 < tEnd)
+    return {std::upper_bound(all.begin(), all.end(), t0),
+            std::upper_bound(all.begin(), all.end(), tEnd)};
+  std::vector<double> out(std::lower_bound(all.begin(), all.end(), tEnd),
+                          std::lower_bound(all.begin(), all.end(), t0));
+  std::reverse(out.begin(), out.end());
   return out;
 }
 

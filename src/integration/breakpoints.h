@@ -15,8 +15,9 @@ namespace vemtor {
 // one breakpoint; which value holds after it is the lookup's affair.
 std::vector<double> jobBreakpoints(const RunContext& ctx);
 
-// Those of `all` (ascending) strictly between t0 and tEnd, in the order of integration
-// (descending when tEnd < t0).
+// Those of `all` (ascending) after t0 up to tEnd, in the order of integration (descending when
+// tEnd < t0). One at tEnd counts: the last step then sees the schedule before it, not the
+// switch at its end (the output point at tEnd still sees the one in force there).
 std::vector<double> segmentBreakpoints(const std::vector<double>& all, double t0, double tEnd);
 
 }  // namespace vemtor

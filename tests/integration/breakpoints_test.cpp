@@ -56,11 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
              {12, 20, 24, 30, 36}}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-TEST(SegmentBreakpoints, AreThoseInsideTheSegmentInTheOrderOfIntegration) {
+// The one at the start is not the segment's; the one at its end is, so that the last step
+// sees the schedule before it.
+TEST(SegmentBreakpoints, AreThoseAfterTheStartUpToTheEndInTheOrderOfIntegration) {
   const Times all = {12, 24, 36, 48};
-  EXPECT_EQ(segmentBreakpoints(all, 12, 48), (Times{24, 36}));
+  EXPECT_EQ(segmentBreakpoints(all, 12, 48), (Times{24, 36, 48}));
   EXPECT_EQ(segmentBreakpoints(all, 0, 30), (Times{12, 24}));
-  EXPECT_EQ(segmentBreakpoints(all, 40, 10), (Times{36, 24, 12}));
+  EXPECT_EQ(segmentBreakpoints(all, 40, 12), (Times{36, 24, 12}));
+  EXPECT_EQ(segmentBreakpoints(all, 36, 10), (Times{24, 12}));
   EXPECT_EQ(segmentBreakpoints(all, 24, 24), Times{});
   EXPECT_EQ(segmentBreakpoints(all, std::nan(""), 24), Times{});
 }
