@@ -142,6 +142,45 @@ TEST(LimitCycleJob, OneDaySeedRefinesToTheEntrainedCycle) {
   EXPECT_EQ(r.ldRows, std::min<std::size_t>(50, r.t.size()));
 }
 
+// A one-day seed of every method, at the example's tolerances, with Refine 1 and 4: its
+// printed times strictly increase (steps land on the light switches instead of shrinking
+// around them below the six printed decimals), and it refines. The seed is checked as written,
+// before any merging of equal times could hide them.
+struct SeedCase {
+  std::string method;
+  int refine;
+};
+
+class EveryMethodsSeed : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P(EveryMethodsSeed, HoldsNoEqualTimesAndRefines) {
+  JobDir job;
+  job.copyExample("entrained");
+  job.write("Settings.txt", "solver=" + GetParam().method +
+                                "\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=" +
+                                std::to_string(GetParam().refine) + "\n");
+  job.run({"osc", "24"});
+  ASSERT_EQ(job.returnMsg(), "");
+  const Seed seed{job.read("Time.txt"), job.read("Data.txt")};
+  const Rows times = parseRows(seed.time);
+  ASSERT_GT(times.size(), 24u);
+  for (std::size_t k = 1; k < times.size(); ++k)
+    ASSERT_LT(times[k - 1].at(0), times[k].at(0)) << "row " << k + 1;
+  // NMax above the seed's points (the second-order methods' seeds with Refine 4 hold 6,000).
+  EXPECT_EQ(refine(seed, "24", "20000").msg, kFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, EveryMethodsSeed, ::testing::ValuesIn([] {
+      std::vector<SeedCase> cases;
+      for (const char* m : {"ode45", "ode23", "ode113", "ode15s", "ode23s", "ode23t", "ode23tb"})
+        for (const int refine : {1, 4}) cases.push_back({m, refine});
+      return cases;
+    }()),
+    [](const ::testing::TestParamInfo<SeedCase>& info) {
+      return info.param.method + "_refine" + std::to_string(info.param.refine);
+    });
+
 TEST(LimitCycleJob, TenDaySeedConverges) {
   const Refinement r = refine(odeSeed("240"), "240");
   EXPECT_EQ(r.msg, kFound);
