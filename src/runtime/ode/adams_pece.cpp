@@ -28,8 +28,10 @@ namespace {
 
 constexpr int kMaxOrder = 12;
 constexpr int kSize = kMaxOrder + 3;  // 1-based arrays up to index kMaxOrder + 2
-// Growth of the highest difference from one step to the next that marks non-smooth data.
-constexpr double kJumpGrowth = 30.0;
+// Growth of the highest difference from one step to the next that marks non-smooth data. A
+// switch in a forcing term grows it by orders of magnitude; at 30 the slower growth of a step
+// just outside the stability region tripped it too (a quarter of HIRES's steps were rejected).
+constexpr double kJumpGrowth = 100.0;
 // The step-size rule's constants (Shampine & Gordon 1975, Ch. 8): the error the next step aims
 // at, relative to the tolerance, and the bounds of a cut.
 constexpr double kTarget = 0.5;
@@ -39,9 +41,12 @@ constexpr double kRejectionCut = 0.5;
 // After a rejection the steps stay below kFailedCap times the failed step for kCapSteps
 // accepted steps. Where stability, not accuracy, limits the step, the error estimate of a step
 // inside the stability region is small and would let the step double right back across the
-// boundary, where the growing error is caught only steps later; the cap keeps the step inside.
+// boundary, where the growing error is caught only steps later; the cap keeps the step inside
+// for a while. (Our own rule, measured on HIRES and the example jobs: longer caps hold the
+// step near the boundary so long that the weakly damped error grows, 20 steps trebled the
+// error on the stiff example.)
 constexpr double kFailedCap = 0.9;
-constexpr int kCapSteps = 20;
+constexpr int kCapSteps = 8;
 
 // |c_i|, the error constants of the constant-step Adams-Moulton formulas: the local error of
 // order i is about |c_i| h^{i+1} y^{(i+1)}. The c_i follow from sum_{j=0..i} c_j / (i+1-j) = 0
