@@ -351,7 +351,6 @@ TEST(LimitCycleJob, UnreadableSeedsEndTheJobWithAMessage) {
 // The recorder does not run in a refinement, so the light, temperature and parameter tables
 // keep their preallocated zero rows (50 per simulated day), cut to the number of mesh points.
 TEST(LimitCycleJob, TheOtherResultTablesHoldZerosTrimmedToTheMesh) {
-  const std::size_t points = parseRows(oneDaySeed().time).size();
   for (const std::string hours : {"24", "240"}) {
     SCOPED_TRACE(hours);
     JobDir job;
@@ -363,6 +362,8 @@ TEST(LimitCycleJob, TheOtherResultTablesHoldZerosTrimmedToTheMesh) {
     job.write("Data.txt", oneDaySeed().data);
     job.run({"osc", hours});
     EXPECT_EQ(job.returnMsg(), kFound);
+    const std::size_t points = parseRows(job.read("Time.txt")).size();  // of the refined mesh
+    ASSERT_GT(points, 4u);
     const std::size_t rows = std::min<std::size_t>(points, std::stoul(hours) * 50 / 24);
     std::string zeros, zeroLines;
     for (std::size_t k = 0; k < rows; ++k) {
@@ -372,7 +373,6 @@ TEST(LimitCycleJob, TheOtherResultTablesHoldZerosTrimmedToTheMesh) {
     EXPECT_EQ(job.read("LD.txt"), zeros);
     EXPECT_EQ(job.read("Temp.txt"), zeroLines);
     EXPECT_EQ(job.read("ParamVals.txt"), "30.000000\t\n" + zeros);
-    EXPECT_EQ(parseRows(job.read("Time.txt")).size(), points);
   }
 }
 
