@@ -27,7 +27,6 @@ std::optional<double> Breakpoints::next() const {
 }
 
 double Breakpoints::sideOf(double t) const {
-  if (exact_) return t;
   const double inf = std::numeric_limits<double>::infinity();
   if (next_ < times_.size() && (t - times_[next_]) * direction_ >= 0)
     return std::nextafter(times_[next_], -direction_ * inf);

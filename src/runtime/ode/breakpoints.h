@@ -31,15 +31,11 @@ class Breakpoints {
   void pass() { ++next_; }
   // The time at which f is to be evaluated for the time t.
   double sideOf(double t) const;
-  // While true, sideOf(t) is t: for evaluations that are to see the schedule in force at t
-  // itself (an output point on a breakpoint).
-  void exactTimes(bool on) { exact_ = on; }
 
  private:
   std::vector<double> times_;  // strictly in the order of integration
   std::size_t next_ = 0;
   double direction_ = 1;
-  bool exact_ = false;
 };
 
 }  // namespace rt::ode

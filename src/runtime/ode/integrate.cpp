@@ -115,9 +115,7 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   result.y.push_back(y0);
   if (options.OutputFcn) options.OutputFcn(t0, y0, "init");
 
-  Vec scratch(n);
   double lastStep = 0;  // length of the step whose points are being emitted
-  // Every output call sees the model evaluated at exactly its point.
   auto emit = [&](double t, const Vec& y) {
     if (result.t.size() >= options.maxPoints)
       fail(method, "at t = " + num(t) + " the integration has reached " +
@@ -127,10 +125,7 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
                        num(lastStep) +
                        " long; a step far below MaxStep means the solution changes abruptly or "
                        "is near a singularity there): raise MaxStep or RelTol, or lower Refine.");
-    if (options.OutputFcn) {
-      if (!problem.lastEvalAt(t, y)) problem.eval(t, y, scratch);
-      options.OutputFcn(t, y, "");
-    }
+    if (options.OutputFcn) options.OutputFcn(t, y, "");
     result.t.push_back(t);
     if (options.keepStates) result.y.push_back(y);
     else result.y.back() = y;
@@ -164,18 +159,12 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
       emit(tb, stepper->y());
       continue;
     }
-    // On a breakpoint: f on the side the next steps integrate, for the restart, and the output
-    // point evaluated at the breakpoint itself (forward, one evaluation is both).
+    // On a breakpoint: the method restarts there from f on the side the next steps integrate.
     stops.pass();
     const Vec yb = stepper->y();
-    problem.eval(tb, yb, fb);
-    if (stops.sideOf(tb) != tb) {
-      stops.exactTimes(true);
-      problem.eval(tb, yb, scratch);
-      stops.exactTimes(false);
-    }
     emit(tb, yb);
     if (tb == tEnd) break;
+    problem.eval(tb, yb, fb);
     stepper->restart(tb, yb, fb);
     stepper->stopAt(stops.next().value_or(tEnd));
   }

@@ -13,10 +13,10 @@
 namespace rt::ode {
 
 // (t, y, flag) -> status; "init" once, right after f was evaluated at (t0, y0) and before the
-// first step; then "" once per output point after the first, in the order of integration. At
-// every "" call the latest evaluation of f was at exactly that point (t, y): the driver
-// evaluates f there when the method's own evaluations did not end there. A status other than
-// 0 is ignored (there is no stop request).
+// first step; then "" once per output point after the first, in the order of integration. The
+// driver spends no evaluation of f on output points: an output function that needs the model's
+// values at (t, y) computes them there itself. A status other than 0 is ignored (there is no
+// stop request).
 using OutputFunction = std::function<int(double t, const Vec& y, const std::string& flag)>;
 
 // The options of an integration, from the job's settings to the stepper.
@@ -30,9 +30,10 @@ struct Options {
   // switch on), in the order of integration: ascending for a forward span, descending for a
   // backward one; repeats are one. No step crosses one: the step that would is shortened to end
   // on it, every evaluation of that step sees f on the step's side of it, and the method
-  // restarts there from f at the breakpoint itself. A breakpoint is one more output point (its
-  // own "" call, evaluated at it; Refine points inside each step as before). Times at t0 or
-  // outside the span are ignored.
+  // restarts there from f on the side of the steps after it (forward, f at the breakpoint
+  // itself). A breakpoint is one more output point with its own "" call (Refine points inside
+  // each step as before). Times at t0 or outside the span are ignored; one at tEnd makes the
+  // last step see f before it.
   std::vector<double> Breakpoints;
   // df/dy at (t, y); empty: the methods that need it form it by finite differences.
   JacobianFunction Jacobian;

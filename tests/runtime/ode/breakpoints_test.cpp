@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -82,37 +81,49 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 
 class Breakpoints : public ::testing::TestWithParam<Case> {};
 
-// Refine 4: the error is measured at the step ends and inside every step.
+// Refine 4: the error is measured at the step ends and inside every step. No evaluation
+// before the landing on a breakpoint reaches it; the one after is at it.
 TEST_P(Breakpoints, LandsOnEachAndStaysWithinTheToleranceAcrossEverySwitch) {
   const Piecewise& p = GetParam().problem;
   const double kRelTol = relTolOf(GetParam().method), kAbsTol = kRelTol / 100;
+  const std::vector<double>& switches = p.k.times;
   std::vector<double> stepEnds;
-  double lastEvalTime = std::numeric_limits<double>::quiet_NaN();
+  std::size_t ahead = 0;  // the first switch not landed on yet
+  bool crossed = false;
+  std::vector<double> evaluatedAt;  // the first evaluation after each landing
   double worst = 0, worstAt = 0;
   std::size_t calls = 0;
   Options o;
   o.RelTol = kRelTol;
   o.AbsTol = kAbsTol;
   o.Refine = 4;
-  o.Breakpoints = p.k.times;
-  o.onStep = [&](const Stepper& s) { stepEnds.push_back(s.t()); };
+  o.Breakpoints = switches;
+  o.onStep = [&](const Stepper& s) {
+    stepEnds.push_back(s.t());
+    if (ahead < switches.size() && s.t() == switches[ahead]) ++ahead;
+  };
   o.OutputFcn = [&](double t, const Vec& y, const std::string& flag) {
     if (!flag.empty()) return 0;
     ++calls;
-    // Each point is evaluated at itself: at a breakpoint that is the piece after it.
-    EXPECT_EQ(lastEvalTime, t);
     const double e = std::abs(y[0] - p.exact(t)) / (kAbsTol + kRelTol * std::abs(p.exact(t)));
     if (e > worst) worst = e, worstAt = t;
     return 0;
   };
   const Rhs f = [&](double t, const Vec& y, Vec& d) {
-    lastEvalTime = t;
+    if (ahead < switches.size() && t >= switches[ahead]) crossed = true;
+    if (ahead > 0 && evaluatedAt.size() < ahead) evaluatedAt.push_back(t);
     d[0] = -p.k(t) * y[0] + p.s(t);
   };
   const Result r = integrate(GetParam().method, f, 0.0, kTEnd, {p.y0}, o);
   EXPECT_LE(worst, 10.0) << "at t = " << worstAt;
-  for (const double b : p.k.times)
-    EXPECT_NE(std::find(stepEnds.begin(), stepEnds.end(), b), stepEnds.end()) << "t = " << b;
+  EXPECT_FALSE(crossed);
+  EXPECT_EQ(ahead, switches.size()) << "landed on " << ahead << " of the switches";
+  // The restart at each switch inside the span starts from f at the switch itself.
+  std::vector<double> inside = switches;
+  if (inside.back() == kTEnd) inside.pop_back();
+  EXPECT_EQ(std::vector<double>(evaluatedAt.begin(),
+                                evaluatedAt.begin() + std::min(evaluatedAt.size(), inside.size())),
+            inside);
   EXPECT_EQ(calls, r.t.size() - 1);
   EXPECT_EQ(r.t.size(), 4 * stepEnds.size() + 1);
   EXPECT_EQ(r.t.back(), kTEnd);
