@@ -14,6 +14,8 @@ namespace vemtor {
 namespace {
 // Large enough that a typical job writes each result file with one write.
 constexpr std::size_t kBufferBytes = 1 << 22;
+// Room past kBufferBytes for the number (and its end character) that crosses it.
+constexpr std::size_t kBufferRoom = kBufferBytes + kFixed6MaxChars + 1;
 
 std::string reasonOf(int err) { return err == 0 ? "input/output error" : std::strerror(err); }
 }  // namespace
@@ -27,7 +29,7 @@ ResultFile::ResultFile(std::string name, NumberFormat format)
     temp_.clear();  // nothing of ours to remove
     fail(err, what);
   }
-  buffer_.reserve(kBufferBytes + kFixed6MaxChars + 1);
+  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferRoom);
 }
 
 ResultFile::~ResultFile() { discard(); }
@@ -57,15 +59,16 @@ void ResultFile::failWith(const std::string& reason, const std::string& what) {
 }
 
 void ResultFile::flushBuffer() {
-  if (buffer_.empty()) return;
+  if (used_ == 0) return;
   errno = 0;
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) fail(errno);
-  buffer_.clear();
+  if (std::fwrite(buffer_.get(), 1, used_, file_) != used_) fail(errno);
+  used_ = 0;
 }
 
 void ResultFile::text(std::string_view s) {
   if (!file_) throw std::logic_error("write to the closed result file \"" + name_ + "\"");
-  if (buffer_.size() + s.size() > kBufferBytes) {
+  if (s.empty()) return;
+  if (used_ + s.size() > kBufferBytes) {
     flushBuffer();
     if (s.size() > kBufferBytes) {
       errno = 0;
@@ -73,17 +76,18 @@ void ResultFile::text(std::string_view s) {
       return;
     }
   }
-  buffer_.append(s);
+  std::memcpy(buffer_.get() + used_, s.data(), s.size());
+  used_ += s.size();
 }
 
 void ResultFile::number(double v, char end) {
   if (!file_) throw std::logic_error("write to the closed result file \"" + name_ + "\"");
-  char digits[kFixed6MaxChars + 1];
   static_assert(kFull17MaxChars <= kFixed6MaxChars);
-  char* last = format_ == NumberFormat::Full17 ? formatFull17(v, digits) : formatFixed6(v, digits);
+  char* const at = buffer_.get() + used_;
+  char* last = format_ == NumberFormat::Full17 ? formatFull17(v, at) : formatFixed6(v, at);
   *last++ = end;
-  buffer_.append(digits, static_cast<std::size_t>(last - digits));
-  if (buffer_.size() >= kBufferBytes) flushBuffer();
+  used_ = static_cast<std::size_t>(last - buffer_.get());
+  if (used_ >= kBufferBytes) flushBuffer();
 }
 
 void ResultFile::commit() {

@@ -2,7 +2,9 @@
 // One result file, written so that no cut-short file ever carries the result's name: the text
 // goes to a temporary file beside it, which replaces the result file only when every byte was
 // written and the file was closed without error.
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,7 +42,9 @@ class ResultFile {
   std::string temp_;
   NumberFormat format_;
   std::FILE* file_ = nullptr;
-  std::string buffer_;
+  // The bytes not written yet; numbers are formatted in place, past `used_`.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace vemtor
