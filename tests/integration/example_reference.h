@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/number_rows.h"
+#include "integration/breakpoints.h"
 #include "job/run_context.h"
 #include "model/equations.h"
 #include "runtime/ode/integrate.h"
@@ -55,7 +56,8 @@ inline std::vector<double> exampleInitialState(const std::string& example) {
   return testing_support::numbersOfFile(detail::examplePath(example, "States.txt"));
 }
 
-// Integrates the example over [0, hours] and compares with its reference rows.
+// Integrates the example over [0, hours], landing on the job's breakpoints as its run does,
+// and compares with its reference rows.
 inline ExampleRun runExample(const std::string& example, const std::string& method, double relTol,
                              double absTol, double maxStep, int refine, double hours = 240) {
   const auto reference = testing_support::exampleReference(example);
@@ -88,6 +90,7 @@ inline ExampleRun runExample(const std::string& example, const std::string& meth
   options.AbsTol = absTol;
   options.MaxStep = maxStep;
   options.Refine = refine;
+  options.Breakpoints = segmentBreakpoints(jobBreakpoints(ctx), 0.0, hours);
   options.OutputFcn = [&run](double, const std::vector<double>&, const std::string& flag) {
     if (flag.empty()) ++run.outputCalls;
     return 0;

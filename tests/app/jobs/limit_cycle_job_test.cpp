@@ -144,6 +144,45 @@ TEST(LimitCycleJob, OneDaySeedRefinesToTheEntrainedCycle) {
   EXPECT_EQ(r.ldRows, std::min<std::size_t>(50, r.t.size()));
 }
 
+// A one-day seed of every method, at the example's tolerances, with Refine 1 and 4: its
+// printed times strictly increase (steps land on the light switches instead of shrinking
+// around them below the six printed decimals), and it refines. The seed is checked as written,
+// before any merging of equal times could hide them.
+struct SeedCase {
+  std::string method;
+  int refine;
+};
+
+class EveryMethodsSeed : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P(EveryMethodsSeed, HoldsNoEqualTimesAndRefines) {
+  JobDir job;
+  job.copyExample("entrained");
+  job.write("Settings.txt", "solver=" + GetParam().method +
+                                "\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=" +
+                                std::to_string(GetParam().refine) + "\n");
+  job.run({"osc", "24"});
+  ASSERT_EQ(job.returnMsg(), "");
+  const Seed seed{job.read("Time.txt"), job.read("Data.txt")};
+  const Rows times = parseRows(seed.time);
+  ASSERT_GT(times.size(), 24u);
+  for (std::size_t k = 1; k < times.size(); ++k)
+    ASSERT_LT(times[k - 1].at(0), times[k].at(0)) << "row " << k + 1;
+  // NMax above the seed's points (the second-order methods' seeds with Refine 4 hold 6,000).
+  EXPECT_EQ(refine(seed, "24", "20000").msg, kFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, EveryMethodsSeed, ::testing::ValuesIn([] {
+      std::vector<SeedCase> cases;
+      for (const char* m : {"ode45", "ode23", "ode113", "ode15s", "ode23s", "ode23t", "ode23tb"})
+        for (const int refine : {1, 4}) cases.push_back({m, refine});
+      return cases;
+    }()),
+    [](const ::testing::TestParamInfo<SeedCase>& info) {
+      return info.param.method + "_refine" + std::to_string(info.param.refine);
+    });
+
 TEST(LimitCycleJob, TenDaySeedConverges) {
   const Refinement r = refine(odeSeed("240"), "240");
   EXPECT_EQ(r.msg, kFound);
@@ -351,7 +390,6 @@ TEST(LimitCycleJob, EveryMethodsOneDaySeedRefines) {
 // The recorder does not run in a refinement, so the light, temperature and parameter tables
 // keep their preallocated zero rows (50 per simulated day), cut to the number of mesh points.
 TEST(LimitCycleJob, TheOtherResultTablesHoldZerosTrimmedToTheMesh) {
-  const std::size_t points = parseRows(oneDaySeed().time).size();
   for (const std::string hours : {"24", "240"}) {
     SCOPED_TRACE(hours);
     JobDir job;
@@ -363,6 +401,8 @@ TEST(LimitCycleJob, TheOtherResultTablesHoldZerosTrimmedToTheMesh) {
     job.write("Data.txt", oneDaySeed().data);
     job.run({"osc", hours});
     EXPECT_EQ(job.returnMsg(), kFound);
+    const std::size_t points = parseRows(job.read("Time.txt")).size();  // of the refined mesh
+    ASSERT_GT(points, 4u);
     const std::size_t rows = std::min<std::size_t>(points, std::stoul(hours) * 50 / 24);
     std::string zeros, zeroLines;
     for (std::size_t k = 0; k < rows; ++k) {
@@ -372,7 +412,6 @@ TEST(LimitCycleJob, TheOtherResultTablesHoldZerosTrimmedToTheMesh) {
     EXPECT_EQ(job.read("LD.txt"), zeros);
     EXPECT_EQ(job.read("Temp.txt"), zeroLines);
     EXPECT_EQ(job.read("ParamVals.txt"), "30.000000\t\n" + zeros);
-    EXPECT_EQ(parseRows(job.read("Time.txt")).size(), points);
   }
 }
 

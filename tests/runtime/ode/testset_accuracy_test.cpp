@@ -117,8 +117,9 @@ TEST(TestSetFaults, DISABLED_OneStepMethodsKeepTheSmallComponentsOfE5) {
   }
 }
 
-// On HIRES the Adams code runs at the edge of its stability region.
-TEST(TestSetFaults, DISABLED_AdamsRejectsFewStepsOnHires) {
+// On HIRES the Adams code runs at the edge of its stability region; it rejected a quarter of
+// its steps while each rejection let the step double right back across the edge.
+TEST(TestSetFaults, AdamsRejectsFewStepsOnHires) {
   const TestSetRun r = solve("ode113", "HIRES", 1e-6);
   EXPECT_LE(r.stats.failedSteps, 0.15 * static_cast<double>(r.stats.steps));
 }
