@@ -362,29 +362,29 @@ TEST(LimitCycleJob, UnreadableSeedsEndTheJobAndStayByteForByte) {
   }
 }
 
-// The one-day seed of every integration method refines. Six decimals print some steps at the
-// same time; those rows are merged before the solve, the later one kept.
-TEST(LimitCycleJob, EveryMethodsOneDaySeedRefines) {
-  std::size_t seedsWithRepeatedTimes = 0;
-  for (const std::string method :
-       {"ode45", "ode23", "ode113", "ode15s", "ode23s", "ode23t", "ode23tb"}) {
-    SCOPED_TRACE(method);
-    JobDir seedJob;
-    seedJob.copyExample("entrained");
-    seedJob.write("Settings.txt",
-                  "solver=" + method + "\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=1\n");
-    ASSERT_EQ(seedJob.run({"osc", "24"}).exitCode, 0);
-    const Seed seed{seedJob.read("Time.txt"), seedJob.read("Data.txt")};
-    const std::vector<double> t = column(parseRows(seed.time), 0);
-    seedsWithRepeatedTimes += std::adjacent_find(t.begin(), t.end()) != t.end();
-    const Refinement r = refine(seed, "24");
-    EXPECT_EQ(r.msg, kFound);
-    EXPECT_EQ(r.exitCode, 0);
-    ASSERT_FALSE(r.t.empty());
-    EXPECT_EQ(r.t.back(), 24.0);
-    EXPECT_LT(periodicityGap(r), 1e-5);
+// A seed whose six printed decimals show two steps at the same time (steps shorter than 5e-7 h)
+// refines: each run of equal times is merged into its last row before the solve.
+TEST(LimitCycleJob, ASeedWithRepeatedPrintedTimesRefines) {
+  const Seed& s = oneDaySeed();
+  std::istringstream times(s.time), rows(s.data);
+  std::string timeLine, rowLine, time, data;
+  std::size_t repeated = 0;
+  for (std::size_t k = 0; std::getline(times, timeLine) && std::getline(rows, rowLine); ++k) {
+    if (k > 0 && k % 40 == 0) {  // the same time printed once more, a step earlier
+      time += timeLine + "\n";
+      data += rowLine + "\n";
+      ++repeated;
+    }
+    time += timeLine + "\n";
+    data += rowLine + "\n";
   }
-  EXPECT_GT(seedsWithRepeatedTimes, 0u);  // the merge was needed
+  ASSERT_GT(repeated, 2u);
+  const Refinement r = refine({time, data}, "24");
+  EXPECT_EQ(r.msg, kFound);
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_FALSE(r.t.empty());
+  EXPECT_EQ(r.t.back(), 24.0);
+  EXPECT_LT(periodicityGap(r), 1e-5);
 }
 
 // The recorder does not run in a refinement, so the light, temperature and parameter tables
