@@ -36,6 +36,8 @@ for example in entrained stiff; do
 done
 
 seed="$(fresh entrained ode45 1 24)"
+# The run consumed its inputs; the refinement reads them again.
+cp "$root/examples/entrained/"{Params.txt,States.txt,LD.txt} "$seed/"
 printf 'solver=bvp4c\nNMax=5000\n' >"$seed/Settings.txt"
 (cd "$seed" && "$exe" osc 24 run >/dev/null 2>&1) || true
 digest "entrained/bvp4c/ode45-one-day-seed" "$seed"
