@@ -22,6 +22,9 @@ struct ExampleRun {
   double maxScaledError = 0;
   double worstTime = 0;          // time of the row where it occurs
   std::size_t worstState = 0;    // state number (from 1) where it occurs
+  // The same less the rounding of the result files to six decimals: largest
+  // (|y - y_ref| - 5e-7) / (relTol * |y_ref| + absTol).
+  double maxRowError = 0;
   std::size_t rowsCompared = 0;  // reference rows with 0 <= t <= hours
   std::size_t outputPoints = 0;  // rows of the driver's result, the start included
   std::size_t outputCalls = 0;   // empty-flag calls of the output function
@@ -69,7 +72,10 @@ inline ExampleRun runExample(const std::string& example, const std::string& meth
                                std::to_string(ref.size() - 1) + " states, the model " +
                                std::to_string(y.size()));
     for (std::size_t i = 0; i < y.size(); ++i) {
-      const double e = std::abs(y[i] - ref[i + 1]) / (relTol * std::abs(ref[i + 1]) + absTol);
+      const double scale = relTol * std::abs(ref[i + 1]) + absTol;
+      const double e = std::abs(y[i] - ref[i + 1]) / scale;
+      const double rowError = (std::abs(y[i] - ref[i + 1]) - 5e-7) / scale;
+      if (!(rowError <= run.maxRowError)) run.maxRowError = rowError;
       if (!(e <= run.maxScaledError)) {  // a NaN also becomes the worst
         run.maxScaledError = e;
         run.worstTime = ref[0];
