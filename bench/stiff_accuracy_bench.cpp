@@ -33,7 +33,9 @@ void measure(benchmark::State& state, const std::string& example, const std::str
   options.AbsTol = absTol;
   options.MaxStep = 1;
   const rt::ode::Rhs rhs = [&ctx](double t, const std::vector<double>& y,
-                                  std::vector<double>& dydt) { vemtor::equations(ctx, t, y, dydt); };
+                                  std::vector<double>& dydt) {
+    vemtor::equations(ctx, t, y, dydt);
+  };
   const rt::ode::Result bare = rt::ode::integrate(
       method, rhs, 0.0, 240.0, vemtor::testing::exampleInitialState(example), options);
   bench::reportWork(state, run.stats);

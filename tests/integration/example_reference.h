@@ -20,8 +20,8 @@ namespace vemtor::testing {
 struct ExampleRun {
   // Largest |y - y_ref| / (relTol * |y_ref| + absTol) over the compared rows and states.
   double maxScaledError = 0;
-  double worstTime = 0;          // time of the row where it occurs
-  std::size_t worstState = 0;    // state number (from 1) where it occurs
+  double worstTime = 0;        // time of the row where it occurs
+  std::size_t worstState = 0;  // state number (from 1) where it occurs
   // The same less the rounding of the result files to six decimals: largest
   // (|y - y_ref| - 5e-7) / (relTol * |y_ref| + absTol).
   double maxRowError = 0;
