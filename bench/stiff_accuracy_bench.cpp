@@ -27,17 +27,8 @@ void measure(benchmark::State& state, const std::string& example, const std::str
       return;
     }
   }
-  vemtor::RunContext ctx = vemtor::testing::exampleContext(example);
-  rt::ode::Options options;
-  options.RelTol = relTol;
-  options.AbsTol = absTol;
-  options.MaxStep = 1;
-  const rt::ode::Rhs rhs = [&ctx](double t, const std::vector<double>& y,
-                                  std::vector<double>& dydt) {
-    vemtor::equations(ctx, t, y, dydt);
-  };
-  const rt::ode::Result bare = rt::ode::integrate(
-      method, rhs, 0.0, 240.0, vemtor::testing::exampleInitialState(example), options);
+  const vemtor::testing::ExampleRun bare =
+      vemtor::testing::runExample(example, method, relTol, absTol, 1.0, 1, 240, false);
   bench::reportWork(state, run.stats);
   state.counters["methodEvals"] = static_cast<double>(bare.stats.rhsEvals);
   state.counters["rowError"] = run.maxRowError;
