@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "example_job.h"
+#include "model/jacobian.h"
+#include "model/recorded_point.h"
 
 namespace {
 
@@ -43,15 +45,50 @@ void BM_EquationsTimeSweep(benchmark::State& state) {
 }
 BENCHMARK(BM_EquationsTimeSweep);
 
-// Every output code 1 to 75 listed: the most the output refresh can cost.
-void BM_EquationsAllCodes(benchmark::State& state) {
+// What the recorder computes for one row, with every output code 1 to 75 listed: the most an
+// output point can cost.
+void BM_RecordPointAllCodes(benchmark::State& state) {
   vemtor::RunContext ctx = exampleContext();
   ctx.OPREQUIRED.clear();
   for (int c = 1; c <= 75; ++c) ctx.OPREQUIRED.push_back(c);
   ctx.OUTPUT.assign(75, 0.0);
-  evaluate(state, ctx, [] { return 5.0; });
+  const std::vector<double> y = bench::exampleInitialState("entrained");
+  for (auto _ : state) {
+    vemtor::recordPoint(ctx, 5.0, y);
+    benchmark::DoNotOptimize(ctx.OUTPUT.data());
+    benchmark::ClobberMemory();
+  }
 }
-BENCHMARK(BM_EquationsAllCodes);
+BENCHMARK(BM_RecordPointAllCodes);
+
+// The exact Jacobian from dual numbers, against what a forward-difference Jacobian costs: one
+// evaluation per state and the one at the point, 22 in all.
+void BM_ModelJacobian(benchmark::State& state) {
+  vemtor::RunContext ctx = exampleContext();
+  const std::vector<double> y = bench::exampleInitialState("entrained");
+  rt::DenseMatrix J;
+  for (auto _ : state) {
+    vemtor::modelJacobian(ctx, 5.0, y, J);
+    benchmark::DoNotOptimize(J.a.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ModelJacobian);
+
+void BM_TwentyTwoEvaluations(benchmark::State& state) {
+  vemtor::RunContext ctx = exampleContext();
+  std::vector<double> y = bench::exampleInitialState("entrained");
+  std::vector<double> dydt(21);
+  for (auto _ : state) {
+    for (std::size_t j = 0; j <= 21; ++j) {
+      if (j > 0) y[j - 1] *= 1 + 1e-8;
+      vemtor::equations(ctx, 5.0, y, dydt);
+      benchmark::DoNotOptimize(dydt.data());
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TwentyTwoEvaluations);
 
 }  // namespace
 

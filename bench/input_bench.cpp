@@ -30,17 +30,35 @@ void BM_ScanReals(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanReals)->Arg(88)->Arg(100000);
 
+// Records one per line (second argument 0) or all on one line (1): the time per record must
+// not grow with the length of the line.
 void BM_PerturbationRecords(benchmark::State& state) {
+  const char separator = state.range(1) ? ' ' : '\n';
   std::string text;
   for (int k = 0; k < state.range(0); ++k)
     text += std::to_string(k % 88 + 1) + " " + std::to_string(k) + " " + std::to_string(k + 1) +
-            " 0.5 f\n";
+            " 0.5 f" + separator;
   for (auto _ : state)
     benchmark::DoNotOptimize(
         rt::scanTextTable(text, "%d %f %f %f %c", rt::Misfit::Fail, "bench.pmpt"));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PerturbationRecords)->Arg(10)->Arg(10000);
+BENCHMARK(BM_PerturbationRecords)
+    ->Args({10, 0})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1});
+
+// Output codes of a ".ops" file, one per line or all on one line.
+void BM_OutputCodes(benchmark::State& state) {
+  const char separator = state.range(1) ? ' ' : '\n';
+  std::string text;
+  for (int k = 0; k < state.range(0); ++k) text += std::to_string(k % 75 + 1) + separator;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(rt::scanTextTable(text, "%d", rt::Misfit::Fail, "bench.ops"));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OutputCodes)->Args({800000, 0})->Args({800000, 1})->Unit(benchmark::kMillisecond);
 
 // The example job's inputs, copied afresh into a scratch directory before each read.
 void BM_ExampleJobInputs(benchmark::State& state) {

@@ -3,12 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "job/run_context.h"
+#include "output/fixed_format.h"
 #include "output/result_files.h"
 
 namespace {
@@ -71,6 +74,40 @@ void BM_FprintfBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long>(kRows * kCols));
 }
 BENCHMARK(BM_FprintfBaseline)->Unit(benchmark::kMillisecond);
+
+// One number at a time, as the writer formats them, on values like a job's results.
+template <class Format>
+void formatValues(benchmark::State& state, Format format) {
+  std::mt19937_64 gen(2);
+  std::uniform_real_distribution<double> value(0, 5);
+  std::vector<double> values(4096);
+  for (double& v : values) v = value(gen);
+  char buf[vemtor::kFixed6MaxChars + 1];
+  std::size_t k = 0;
+  for (auto _ : state) {
+    char* end = format(values[k++ & 4095], buf);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FormatFixed6(benchmark::State& state) { formatValues(state, vemtor::formatFixed6); }
+BENCHMARK(BM_FormatFixed6);
+
+void BM_ToCharsFixed6(benchmark::State& state) {
+  formatValues(state, [](double v, char* out) {
+    return std::to_chars(out, out + vemtor::kFixed6MaxChars, v, std::chars_format::fixed, 6).ptr;
+  });
+}
+BENCHMARK(BM_ToCharsFixed6);
+
+void BM_SnprintfF(benchmark::State& state) {
+  formatValues(state, [](double v, char* out) {
+    return out + std::snprintf(out, vemtor::kFixed6MaxChars, "%f", v);
+  });
+}
+BENCHMARK(BM_SnprintfF);
 
 }  // namespace
 

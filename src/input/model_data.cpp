@@ -1,5 +1,7 @@
 #include "input/model_data.h"
 
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 #include "runtime/text/text_file.h"
@@ -13,16 +15,11 @@ std::string fileLine(const rt::InputFile& f, std::size_t line) {
   return rt::quoteText(f.name()) + ", line " + std::to_string(line);
 }
 
-// Every number of the file. Text that is not a number ends the job: the values after it
-// would otherwise be lost without notice.
-std::vector<double> readAllNumbers(const std::string& name) {
+// The numbers of the file up to the first text that is not a number; the rest of the file
+// (a closing comment, say) is ignored. The model checks the count where it uses them.
+std::vector<double> readLeadingNumbers(const std::string& name) {
   rt::InputFile f(name);
-  std::vector<double> values = f.scanReals();
-  f.cursor().skipSpace();
-  if (!f.atEnd())
-    throw std::runtime_error("Cannot read " + fileLine(f, f.line()) + ": " +
-                             rt::quoteText(f.restOfLine(), 30) + " is not a number.");
-  return values;
+  return f.scanReals();
 }
 
 [[noreturn]] void rowLengthError(const rt::InputFile& f, std::size_t line, std::size_t got,
@@ -32,16 +29,46 @@ std::vector<double> readAllNumbers(const std::string& name) {
                            " where the rows before have " + std::to_string(want) + ".");
 }
 
+std::string timeText(double t) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, t);
+  return std::string(buf, r.ptr);
+}
+
+// The times of a schedule may repeat but not decrease: the lookup's answer on a table out
+// of order would depend on where its cursor happened to stand.
+class TimeOrder {
+ public:
+  void check(const rt::InputFile& f, std::size_t line, double t) {
+    if (std::isnan(t))
+      throw std::runtime_error("Cannot read " + fileLine(f, line) + ": the time is not a number.");
+    if (line_ && t < time_)
+      throw std::runtime_error("Cannot read " + fileLine(f, line) + ": the time " + timeText(t) +
+                               " comes before the time " + timeText(time_) + " of line " +
+                               std::to_string(line_) +
+                               "; the times of a schedule must not decrease.");
+    time_ = t;
+    line_ = line;
+  }
+
+ private:
+  double time_ = 0;
+  std::size_t line_ = 0;
+};
+
 // One row per line: the numbers at the start of the line; lines without a number add none.
 void readLightSchedule(RunContext& ctx) {
   rt::InputFile f("LD.txt");
   ctx.LD_DEF = Matrix();
-  std::size_t line = 0;
-  while (std::optional<std::string> text = f.readLine()) {
-    ++line;
-    const std::vector<double> row = rt::scanReals(*text);
-    if (!row.empty() && ctx.LD_DEF.cols() != 0 && row.size() != ctx.LD_DEF.cols())
+  TimeOrder order;
+  while (!f.atEnd()) {
+    const std::size_t line = f.line();
+    rt::TextCursor lineText(f.cursor().takeLine(), f.name(), line);
+    const std::vector<double> row = lineText.scanReals();
+    if (row.empty()) continue;
+    if (ctx.LD_DEF.cols() != 0 && row.size() != ctx.LD_DEF.cols())
       rowLengthError(f, line, row.size(), ctx.LD_DEF.cols());
+    order.check(f, line, row[0]);
     ctx.LD_DEF.appendRow(row);
   }
   rt::deleteFile("LD.txt");
@@ -52,6 +79,7 @@ void readLightSchedule(RunContext& ctx) {
 void readTemperatureSchedule(RunContext& ctx) {
   rt::InputFile f("Temp.txt");
   ctx.TEMP_DEF = Matrix();
+  TimeOrder order;
   while (!f.atEnd()) {
     f.cursor().skipSpace();
     const std::size_t line = f.line();
@@ -60,8 +88,10 @@ void readTemperatureSchedule(RunContext& ctx) {
     if (row.size() < 2 && !f.atEnd())
       throw std::runtime_error("Cannot read " + fileLine(f, f.line()) + ": " +
                                rt::quoteText(f.restOfLine(), 30) + " is not a number.");
-    if (!row.empty() && ctx.TEMP_DEF.cols() != 0 && row.size() != ctx.TEMP_DEF.cols())
+    if (row.empty()) continue;
+    if (ctx.TEMP_DEF.cols() != 0 && row.size() != ctx.TEMP_DEF.cols())
       rowLengthError(f, line, row.size(), ctx.TEMP_DEF.cols());
+    order.check(f, line, row[0]);
     ctx.TEMP_DEF.appendRow(row);
   }
   rt::deleteFile("Temp.txt");
@@ -69,7 +99,7 @@ void readTemperatureSchedule(RunContext& ctx) {
 }
 
 void readVernLines(RunContext& ctx) {
-  rt::InputFile f("Vern.txt");
+  rt::InputFile f("Vern.txt", rt::ByteOrderMark::Keep);
   ctx.VERN_VALS.clear();
   while (std::optional<std::string> line = f.readLine()) ctx.VERN_VALS.push_back(std::move(*line));
   rt::deleteFile("Vern.txt");
@@ -82,10 +112,10 @@ std::vector<double> readModelData(RunContext& ctx, const std::string& modelname)
   const rt::TextTable ops = rt::readTextTable(modelname + ".ops", "%d");
   ctx.OPREQUIRED.assign(ops.columns[0].integers.begin(), ops.columns[0].integers.end());
 
-  ctx.PARAM_VALS = readAllNumbers("Params.txt");
+  ctx.PARAM_VALS = readLeadingNumbers("Params.txt");
   rt::deleteFile("Params.txt");
 
-  std::vector<double> State_Vals = readAllNumbers("States.txt");
+  std::vector<double> State_Vals = readLeadingNumbers("States.txt");
   rt::deleteFile("States.txt");
 
   if (rt::fileExists("LD.txt")) readLightSchedule(ctx);

@@ -1,5 +1,8 @@
 #include "input/settings.h"
 
+#include <cstdio>
+
+#include "input/setting_warnings.h"
 #include "runtime/text/str2double.h"
 #include "runtime/text/text_file.h"
 #include "runtime/text/text_table.h"
@@ -16,6 +19,8 @@ RunSettings readSettings(RunContext& ctx) {
   for (std::size_t i = 0; i < Settings.size(); ++i) {
     const std::string& key = Settings[i];
     const std::string& value = SettingVals[i];
+    if (key == "maxStep" || key == "relt" || key == "abst" || key == "refine")
+      s.written[key] = {value, table.recordLines[i]};
     if (key == "maxStep") s.maxStep = rt::str2double(value);
     else if (key == "relt") s.relt = rt::str2double(value);
     else if (key == "abst") s.abst = rt::str2double(value);
@@ -23,6 +28,9 @@ RunSettings readSettings(RunContext& ctx) {
     else if (key == "solver") s.ODESolver = value;
     else if (key == "NMax") s.NMax = value;
     else if (key == "envFile") ctx.ENVFILE = value;
+    else if (key == "precision") ctx.FULL_PRECISION = value == "full";
+    if (const auto warning = settingLineWarning(key, value, kSettingKeys))
+      std::fprintf(stderr, "vemtor_06: warning: %s\n", warning->c_str());
   }
   rt::deleteFile(fileName);
   return s;

@@ -5,6 +5,7 @@
 
 #include "app/return_msg.h"
 #include "integration/limit_cycle_seed.h"
+#include "integration/solve_stats.h"
 #include "model/equations.h"
 #include "runtime/bvp/bvp_solver.h"
 #include "runtime/bvp/last_warning.h"
@@ -34,6 +35,7 @@ enum class Outcome { Found, NotConverged, NotFound };
 
 Outcome solveForCycle(RunContext& ctx, const BoundaryValueOptions& options,
                       const rt::bvp::Mesh& rinit, rt::bvp::Mesh& lc) {
+  rt::bvp::Stats stats;
   try {
     rt::bvp::Options o;
     o.NMax = meshPointLimit(options.NMax);
@@ -44,11 +46,13 @@ Outcome solveForCycle(RunContext& ctx, const BoundaryValueOptions& options,
                                  " values, the model " + std::to_string(kNumStates) + " states.");
       equations(ctx, t, y, dydt);
     };
-    lc = rt::bvp::solve(rhs, bc, rinit, o);
+    lc = rt::bvp::solve(rhs, bc, rinit, o, &stats);
+    addSolveStats(ctx.STATS, stats);
     const std::string msgid = rt::lastWarning().identifier;
     return msgid.empty() ? Outcome::Found : Outcome::NotConverged;
   } catch (...) {
     // The refinement falls back to the seed; the error's text is not reported.
+    addSolveStats(ctx.STATS, stats);
     return Outcome::NotFound;
   }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "integration/limit_cycle.h"
+#include "integration/solve_stats.h"
 #include "model/equations.h"
 #include "model/perturbation.h"
 #include "runtime/ode/integrate.h"
@@ -52,6 +53,7 @@ SegmentResult integrateSegment(RunContext& ctx, const std::string& method,
     equations(ctx, t, y, dydt);
   };
   rt::ode::Result result = rt::ode::integrate(method, rhs, t0, tEnd, y0, opts);
+  addSolveStats(ctx.STATS, method, result.stats);
   return SegmentResult{std::move(result.t), std::move(result.y)};
 }
 

@@ -3,36 +3,38 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "model/perturbation.h"
+#include "model/recorded_point.h"
+
 namespace vemtor {
 
 namespace {
 
-// Copies what the latest model evaluation left in the run context into row k of the result
-// tables, with time tau.
-void fillRow(RunContext& ctx, std::size_t k, double tau) {
+// Fills row k of the result tables with time tau and the values of the output point (t, y):
+// the output quantities, light row and temperature there, and the perturbed parameters in force
+// at t.
+void fillRow(RunContext& ctx, std::size_t k, double tau, double t, const std::vector<double>& y) {
+  recordPoint(ctx, t, y);
   ctx.RESULTS.setRow(k, ctx.OUTPUT);
   ctx.TIME_POINTS.setRow(k, &tau, 1);
   if (ctx.HAS_LD > 0) ctx.LD_CYCLE.setRow(k, ctx.LD_VAL);
   if (ctx.HAS_TEMP > 0) {
-    if (!ctx.TEMP_VAL)
-      throw std::logic_error(
-          "WriteData: the job has a temperature schedule, but the latest model "
-          "evaluation left no temperature.");
     const double temp = *ctx.TEMP_VAL;
     ctx.TEMP_CYCLE.setRow(k, &temp, 1);
   }
   if (!ctx.PETURBED_PARAMS.empty()) {
     thread_local std::vector<double> values;
     values.clear();
+    const std::size_t count = ctx.PARAM_VALS.size();
     for (const double number : ctx.PETURBED_PARAMS) {
-      if (!(number >= 1 && number <= static_cast<double>(ctx.P.size())))
+      if (!(number >= 1 && number <= static_cast<double>(count)))
         throw std::runtime_error(
             "Index exceeds matrix dimensions: the parameter perturbation (.pmpt) file names "
             "parameter " +
             std::to_string(static_cast<long long>(number)) +
-            ", but the model has parameters 1 to " + std::to_string(ctx.P.size()) +
+            ", but the model has parameters 1 to " + std::to_string(count) +
             "; its value cannot be recorded in ParamVals.txt.");
-      values.push_back(ctx.P[static_cast<std::size_t>(number) - 1]);
+      values.push_back(paramInForce(ctx, t, static_cast<std::size_t>(number)));
     }
     ctx.PARAMETERS.setRow(k, values);
   }
@@ -40,16 +42,16 @@ void fillRow(RunContext& ctx, std::size_t k, double tau) {
 
 }  // namespace
 
-int WriteData(RunContext& ctx, double t, const std::vector<double>&, const std::string& flag) {
+int WriteData(RunContext& ctx, double t, const std::vector<double>& y, const std::string& flag) {
   if (flag.empty()) {
     if (!ctx.NextRow)
       throw std::logic_error("WriteData: an output point arrived before the \"init\" call.");
     *ctx.NextRow += 1;
-    fillRow(ctx, static_cast<std::size_t>(*ctx.NextRow), t);
+    fillRow(ctx, static_cast<std::size_t>(*ctx.NextRow), t, t, y);
   } else if (flag == "init" && !ctx.i) {
     ctx.i = 1;
     ctx.NextRow = 1;
-    fillRow(ctx, 1, 0.0);
+    fillRow(ctx, 1, 0.0, t, y);
   }
   return 0;
 }

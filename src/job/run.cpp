@@ -29,6 +29,21 @@ const T& requireSetting(const std::optional<T>& value, const char* variable, con
   return *value;
 }
 
+// A numeric setting that the method uses must hold a number; NaN or an overflow is reported
+// with the setting's text as written.
+double requireNumber(const RunSettings& s, const std::optional<double>& value, const char* key,
+                     const char* meaning) {
+  const double v = requireSetting(value, key, key, meaning);
+  if (std::isfinite(v)) return v;
+  const auto w = s.written.find(key);
+  const std::string text = w == s.written.end() ? "" : w->second.text;
+  const std::string line = w == s.written.end() ? "" : ", line " + std::to_string(w->second.line);
+  throw std::runtime_error(
+      "The setting \"" + std::string(key) + "\" (" + meaning + ") in \"Settings.txt\"" + line +
+      " is " + rt::quoteText(text) + ", which " +
+      (std::isnan(v) ? "is not a number." : "is beyond the range of numbers."));
+}
+
 SolverOptions buildOptions(RunContext& ctx, const RunSettings& s, const std::string& ODESolver) {
   if (ODESolver == "bvp4c") {
     BoundaryValueOptions o;
@@ -38,10 +53,10 @@ SolverOptions buildOptions(RunContext& ctx, const RunSettings& s, const std::str
     return o;
   }
   IntegratorOptions o;
-  o.AbsTol = requireSetting(s.abst, "abst", "abst", "the absolute error tolerance");
-  o.RelTol = requireSetting(s.relt, "relt", "relt", "the relative error tolerance");
-  o.MaxStep = requireSetting(s.maxStep, "maxStep", "maxStep", "the largest step in hours");
-  o.Refine = requireSetting(s.refine, "refine", "refine", "the output refinement factor");
+  o.AbsTol = requireNumber(s, s.abst, "abst", "the absolute error tolerance");
+  o.RelTol = requireNumber(s, s.relt, "relt", "the relative error tolerance");
+  o.MaxStep = requireNumber(s, s.maxStep, "maxStep", "the largest step in hours");
+  o.Refine = requireNumber(s, s.refine, "refine", "the output refinement factor");
   o.OutputFcn = [&ctx](double t, const std::vector<double>& y, const std::string& flag) {
     return WriteData(ctx, t, y, flag);
   };
@@ -114,7 +129,8 @@ void run(RunContext& ctx, const std::string& modelname, const std::string& tmaxT
   const double ubound = runSolver(ctx, ODESolver, options, timespans, State_Vals);  // 10
   trimResultTables(ctx, rowCount(ubound));                                          // 11
   writeResultFiles(ctx);                                                            // 12
-  if (!ctx.ENVFILE.empty()) DoCalculations(modelname);                              // 13
+  ctx.STATS.rowsWritten = ctx.TIME_POINTS.rows();
+  if (!ctx.ENVFILE.empty()) DoCalculations(modelname);  // 13
 }  // 14
 
 }  // namespace vemtor

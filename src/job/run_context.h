@@ -1,6 +1,6 @@
 #pragma once
-// The one record of program-wide state of a job: loaded inputs, what the latest model
-// evaluation left behind, the result tables and four persistent values. Created empty at
+// The one record of program-wide state of a job: loaded inputs, the values of the latest
+// recorded output point, the result tables and four persistent values. Created empty at
 // process start and never reset.
 #include <optional>
 #include <string>
@@ -29,6 +29,17 @@ struct StatePerturbation {
   char type = 0;
 };
 
+// Work counters of the job's solves, for the statistics line of VEMTOR_06_STATS=1.
+struct SolveStats {
+  std::string method;  // empty until a solve starts
+  long steps = 0;      // accepted steps (Newton iterations of a limit-cycle refinement)
+  long failedSteps = 0;
+  long rhsEvals = 0;  // derivative evaluations, those for Jacobians included
+  long jacobians = 0;
+  long luDecompositions = 0;
+  std::size_t rowsWritten = 0;
+};
+
 struct RunContext {
   // Job inputs.
   std::string ENVFILE;
@@ -44,10 +55,9 @@ struct RunContext {
   std::vector<double> PETURBED_PARAMS;  // distinct parameter numbers, ascending
   std::vector<StatePerturbation> STATE_PET;
 
-  // Left by the latest model evaluation.
+  // The values of the latest recorded output point, computed at its time and state.
   std::vector<double> LD_VAL;      // empty without a light schedule
   std::optional<double> TEMP_VAL;  // unset without a temperature schedule
-  std::vector<double> P;           // parameters in force
   std::vector<double> OUTPUT;      // requested output quantities, OPREQUIRED order
 
   // Result tables.
@@ -56,6 +66,10 @@ struct RunContext {
   Matrix LD_CYCLE;
   Matrix TEMP_CYCLE;  // one column
   Matrix PARAMETERS;
+
+  // Job options and counters outside the model.
+  bool FULL_PRECISION = false;  // "precision=full": result values with 17 significant digits
+  SolveStats STATS;
 
   // Persistent values, each owned by one operation; unset until their owner first runs.
   std::optional<double> NextRow;        // WriteData: last recorded row

@@ -2,13 +2,14 @@
 #include <vector>
 
 #include "job/run_context.h"
+#include "model/derivatives.h"
 
 namespace vemtor {
 
-constexpr std::size_t kNumStates = 21;
-
 // The model's right-hand side at time t (hours) and state y (21 values): fills dydt (resized to
-// 21) and leaves LD_VAL, TEMP_VAL, P and OUTPUT of this evaluation in the run context.
+// 21). Like every evaluation it looks up the light and the temperature in force at t, which
+// moves the schedule cursors; what a result row records at an output point is computed by
+// recordPoint (model/recorded_point.h).
 void equations(RunContext& ctx, double t, const std::vector<double>& y, std::vector<double>& dydt);
 
 }  // namespace vemtor

@@ -144,14 +144,13 @@ double quantity(int code, const double* p, const double* s, double light, double
 
 }  // namespace
 
-void refreshOutput(RunContext& ctx, const std::vector<double>& y, double light, double Dark) {
+void refreshOutput(RunContext& ctx, const std::vector<double>& y, const ModelPoint& in) {
   const std::vector<int>& codes = ctx.OPREQUIRED;
   if (ctx.OUTPUT.size() != codes.size()) ctx.OUTPUT.resize(codes.size(), 0.0);
-  const double* const p = ctx.P.data();
   const double* const s = y.data();
   for (std::size_t j = 0; j < codes.size(); ++j) {
     const int code = codes[j];
-    if (code >= 1 && code <= 75) ctx.OUTPUT[j] = quantity(code, p, s, light, Dark);
+    if (code >= 1 && code <= 75) ctx.OUTPUT[j] = quantity(code, in.p, s, in.light, in.Dark);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "model/perturbation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,11 @@ double changed(double old, char type, double size) {
   if (type == 'a') return size;
   if (type == 'f') return old * size;
   return old + size;
+}
+
+// A window is open at t from `on`, until `off` unless it closes before it opens (then for good).
+bool isOpen(const ParamPerturbation& r, double t) {
+  return t >= r.on && (t < r.off || r.on > r.off);
 }
 
 std::string numberText(double v) {
@@ -34,19 +40,42 @@ std::size_t entryOf(int number, std::size_t length, std::size_t record, const ch
   return static_cast<std::size_t>(number) - 1;
 }
 
+// Applies the windows of PARAM_PET open at t, in file order, to P, which holds the first
+// `stored` parameters. Every open window must name a parameter of PARAM_VALS; one beyond
+// `stored` is checked but has nothing to change here.
+void applyOpenWindows(const RunContext& ctx, double t, double* P, std::size_t stored) {
+  const std::size_t length = ctx.PARAM_VALS.size();
+  std::size_t record = 0;
+  for (const ParamPerturbation& r : ctx.PARAM_PET) {
+    ++record;
+    if (!isOpen(r, t)) continue;
+    const std::size_t k =
+        entryOf(r.param, length, record, "parameter perturbation (.pmpt)", "parameter", t);
+    if (k < stored) P[k] = changed(P[k], r.type, r.size);
+  }
+}
+
 }  // namespace
 
 void param_t(const RunContext& ctx, double t, std::vector<double>& P) {
   P.assign(ctx.PARAM_VALS.begin(), ctx.PARAM_VALS.end());
-  std::size_t record = 0;
-  for (const ParamPerturbation& r : ctx.PARAM_PET) {
-    ++record;
-    const bool active = t >= r.on && (t < r.off || r.on > r.off);
-    if (!active) continue;
-    const std::size_t k =
-        entryOf(r.param, P.size(), record, "parameter perturbation (.pmpt)", "parameter", t);
-    P[k] = changed(P[k], r.type, r.size);
-  }
+  applyOpenWindows(ctx, t, P.data(), P.size());
+}
+
+const double* paramsInForce(const RunContext& ctx, double t, std::size_t count, double* buffer) {
+  if (ctx.PARAM_PET.empty()) return ctx.PARAM_VALS.data();
+  const std::size_t stored = std::min(count, ctx.PARAM_VALS.size());
+  std::copy_n(ctx.PARAM_VALS.begin(), stored, buffer);
+  applyOpenWindows(ctx, t, buffer, stored);
+  return buffer;
+}
+
+double paramInForce(const RunContext& ctx, double t, std::size_t number) {
+  double value = ctx.PARAM_VALS.at(number - 1);
+  for (const ParamPerturbation& r : ctx.PARAM_PET)
+    if (static_cast<std::size_t>(r.param) == number && isOpen(r, t))
+      value = changed(value, r.type, r.size);
+  return value;
 }
 
 std::vector<double> state_t(const RunContext& ctx, const std::vector<double>& yt, double t) {

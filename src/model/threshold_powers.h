@@ -1,40 +1,40 @@
 #pragma once
 // The Hill thresholds raised to their exponents, K^n, depend on the parameters alone and stay
-// the same over most evaluations of a job. This memo keeps the last power of each of the
-// model's eight thresholds and recomputes one only when its threshold or exponent changed
+// the same over most evaluations of a job. This memo keeps the last powers of a fixed list of
+// (threshold, exponent) sites and recomputes them only when one of those parameters changed
 // (compared bit for bit), so the values are exactly those std::pow gives.
-#include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace vemtor {
 
+template <std::size_t Sites>
 class ThresholdPowers {
  public:
-  static constexpr std::size_t kSites = 8;
-
-  // K^n for memo site `site` (0 to kSites - 1).
-  double operator()(std::size_t site, double K, double n) {
-    Entry& e = entries_[site];
-    const std::uint64_t k = std::bit_cast<std::uint64_t>(K);
-    const std::uint64_t x = std::bit_cast<std::uint64_t>(n);
-    if (!e.valid || e.base != k || e.exponent != x) {
-      e.base = k;
-      e.exponent = x;
-      e.power = std::pow(K, n);
-      e.valid = true;
+  // K^n for every site i, with K = p[base[i] - 1] and n = p[exponent[i] - 1].
+  const double* operator()(const double* p, const int (&base)[Sites],
+                           const int (&exponent)[Sites]) {
+    std::uint64_t changed = valid_ ? 0 : 1;
+    for (std::size_t i = 0; i < Sites; ++i)
+      changed |= (std::bit_cast<std::uint64_t>(p[base[i] - 1]) ^ base_[i]) |
+                 (std::bit_cast<std::uint64_t>(p[exponent[i] - 1]) ^ exponent_[i]);
+    if (changed) {
+      for (std::size_t i = 0; i < Sites; ++i) {
+        base_[i] = std::bit_cast<std::uint64_t>(p[base[i] - 1]);
+        exponent_[i] = std::bit_cast<std::uint64_t>(p[exponent[i] - 1]);
+        power_[i] = std::pow(p[base[i] - 1], p[exponent[i] - 1]);
+      }
+      valid_ = true;
     }
-    return e.power;
+    return power_;
   }
 
  private:
-  struct Entry {
-    std::uint64_t base = 0, exponent = 0;
-    double power = 0;
-    bool valid = false;
-  };
-  std::array<Entry, kSites> entries_{};
+  std::uint64_t base_[Sites]{}, exponent_[Sites]{};
+  double power_[Sites]{};
+  bool valid_ = false;
 };
 
 }  // namespace vemtor

@@ -15,6 +15,12 @@ char* copy(const char* text, char* out) {
   return out + n;
 }
 
+// "00" to "99", two characters each.
+constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Below this magnitude a * 1e6 stays under 2^52, so the rounded product has a fractional bit
 // and the integer arithmetic below cannot overflow.
 constexpr double kFastLimit = 4e9;
@@ -47,14 +53,15 @@ char* formatFixed6(double v, char* out) {
     return std::to_chars(out, out + kFixed6MaxChars, v, std::chars_format::fixed, 6).ptr;
 
   const std::uint64_t micros = scaledMicros(a);
+  const std::uint64_t whole = micros / 1000000;
+  const auto fraction = static_cast<std::uint32_t>(micros - whole * 1000000);
   if (std::signbit(v)) *out++ = '-';
-  out = std::to_chars(out, out + 24, micros / 1000000).ptr;
+  if (whole < 10) *out++ = static_cast<char>('0' + whole);
+  else out = std::to_chars(out, out + 24, whole).ptr;
   *out++ = '.';
-  std::uint64_t fraction = micros % 1000000;
-  for (int k = 5; k >= 0; --k) {
-    out[k] = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
-  }
+  std::memcpy(out, kDigitPairs + 2 * (fraction / 10000), 2);
+  std::memcpy(out + 2, kDigitPairs + 2 * (fraction / 100 % 100), 2);
+  std::memcpy(out + 4, kDigitPairs + 2 * (fraction % 100), 2);
   return out + 6;
 }
 

@@ -7,16 +7,19 @@
 #include <system_error>
 
 #include "output/fixed_format.h"
+#include "output/full_precision_format.h"
 
 namespace vemtor {
 
 namespace {
-constexpr std::size_t kBufferBytes = 1 << 16;
+// Large enough that a typical job writes each result file with one write.
+constexpr std::size_t kBufferBytes = 1 << 22;
 
 std::string reasonOf(int err) { return err == 0 ? "input/output error" : std::strerror(err); }
 }  // namespace
 
-ResultFile::ResultFile(std::string name) : name_(std::move(name)), temp_(temporaryName(name_)) {
+ResultFile::ResultFile(std::string name, NumberFormat format)
+    : name_(std::move(name)), temp_(temporaryName(name_)), format_(format) {
   file_ = std::fopen(temp_.c_str(), "w");
   if (!file_) {
     const int err = errno;
@@ -76,7 +79,8 @@ void ResultFile::text(std::string_view s) {
 void ResultFile::number(double v, char end) {
   if (!file_) throw std::logic_error("write to the closed result file \"" + name_ + "\"");
   char digits[kFixed6MaxChars + 1];
-  char* last = formatFixed6(v, digits);
+  static_assert(kFull17MaxChars <= kFixed6MaxChars);
+  char* last = format_ == NumberFormat::Full17 ? formatFull17(v, digits) : formatFixed6(v, digits);
   *last++ = end;
   buffer_.append(digits, static_cast<std::size_t>(last - digits));
   if (buffer_.size() >= kBufferBytes) flushBuffer();

@@ -8,17 +8,20 @@
 
 namespace vemtor {
 
+// How number() prints a value: "%f" (six decimals) or "%.17g" (17 significant digits).
+enum class NumberFormat { Fixed6, Full17 };
+
 class ResultFile {
  public:
   // Creates the temporary file; fails with a message naming the result file and the reason.
-  explicit ResultFile(std::string name);
+  explicit ResultFile(std::string name, NumberFormat format = NumberFormat::Fixed6);
   // A file that was not committed is removed again.
   ~ResultFile();
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
 
   void text(std::string_view s);
-  // v as "%f", followed by the character `end` ('\t' or '\n').
+  // v in the file's number format, followed by the character `end` ('\t' or '\n').
   void number(double v, char end);
   // Writes what is buffered, closes and renames the file into place. On any failure the
   // temporary file is removed, an earlier file of the same name is removed too (it belongs to
@@ -35,6 +38,7 @@ class ResultFile {
 
   std::string name_;
   std::string temp_;
+  NumberFormat format_;
   std::FILE* file_ = nullptr;
   std::string buffer_;
 };

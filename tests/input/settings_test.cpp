@@ -55,6 +55,23 @@ TEST(Settings, ValuesAreTakenAsWrittenAfterTheFirstEquals) {
   EXPECT_EQ(s.relt, 2e-3);
 }
 
+TEST(Settings, LoneCarriageReturnsEndLines) {
+  ScopedWorkDir dir;
+  dir.write("Settings.txt", "solver=ode45\rrelt=1e-6\rabst=abc\r\rmaxStep=1\r\nrefine=2");
+  RunContext ctx;
+  const RunSettings s = vemtor::readSettings(ctx);
+  EXPECT_EQ(s.ODESolver, "ode45");
+  EXPECT_EQ(s.relt, 1e-6);
+  EXPECT_EQ(s.maxStep, 1.0);
+  EXPECT_EQ(s.refine, 2.0);
+  // The numeric values keep their text and line for messages.
+  ASSERT_EQ(s.written.count("abst"), 1u);
+  EXPECT_EQ(s.written.at("abst").text, "abc");
+  EXPECT_EQ(s.written.at("abst").line, 3u);
+  EXPECT_EQ(s.written.at("refine").line, 6u);
+  EXPECT_EQ(s.written.count("solver"), 0u);
+}
+
 TEST(Settings, MissingFileIsFileNotFound) {
   ScopedWorkDir dir;
   RunContext ctx;

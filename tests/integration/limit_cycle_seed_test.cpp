@@ -56,6 +56,21 @@ TEST_F(SeedFile, AShortLastGroupOrATextNamesTheFile) {
   EXPECT_THROW(readSeedTimes(write("0\n1\nend\n")), std::runtime_error);
 }
 
+TEST_F(SeedFile, ByteOrderMarkAndLoneCarriageReturnsAreReadLikeAnyFile) {
+  const std::string bom = "\xEF\xBB\xBF";
+  EXPECT_EQ(readSeedTimes(write(bom + "0.000000\r0.5\r")), (std::vector<double>{0, 0.5}));
+  EXPECT_EQ(readSeedStates(write(bom + "1\t2\t\r3\t4\t\r"), 2),
+            (std::vector<std::vector<double>>{{1, 2}, {3, 4}}));
+  try {
+    readSeedTimes(write("0\r12\r1e999999\r"));
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("line 3: the number \"1e999999\" is beyond the range"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST(MeshPointLimit, ReadsWholeNumbersOfAtLeastTwo) {
   EXPECT_EQ(meshPointLimit("5000"), 5000u);
   EXPECT_EQ(meshPointLimit(" 2 "), 2u);

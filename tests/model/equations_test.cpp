@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "model/derivatives.h"
+#include "model/environment.h"
+#include "model/model_point.h"
+#include "model/perturbation.h"
 #include "model/rate_shapes.h"
+#include "model/recorded_point.h"
 #include "model_fixture.h"
 
 namespace vemtor {
@@ -24,12 +29,21 @@ std::vector<int> allCodes() {
   return codes;
 }
 
-// Every code of 1..75 at state y: OUTPUT after one evaluation with all codes listed.
+// The derivatives at state y and every code of 1..75 there, as a result row records them.
 std::vector<double> evaluate(RunContext& ctx, const std::vector<double>& y,
                              std::vector<double>& dydt) {
   ctx.OPREQUIRED = allCodes();
   equations(ctx, 0.5, y, dydt);
+  recordPoint(ctx, 0.5, y);
   return ctx.OUTPUT;
+}
+
+// |a - b| within `ulps` units in the last place of `scale` (a sum of magnitudes).
+::testing::AssertionResult withinUlps(double a, double b, double scale, double ulps) {
+  const double unit = std::nextafter(scale, INFINITY) - scale;
+  if (std::abs(a - b) <= ulps * unit) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << a << " and " << b << " differ by " << std::abs(a - b) / unit << " ulp of " << scale;
 }
 
 struct LightCase {
@@ -130,6 +144,39 @@ TEST(Equations, EveryDerivativeIsTheSignedSumOfItsOutputCodes) {
   }
 }
 
+// Every derivative against the same equations in long double with powl for the state powers:
+// within 4 ulp of the sum of the magnitudes of its terms (its output codes), on random states.
+TEST(Equations, WithinFourUlpOfALongDoubleEvaluation) {
+  std::mt19937 rng(1412);
+  std::uniform_real_distribution<double> state(0.0, 4.0);
+  for (const LightCase& lc : kLights) {
+    RunContext ctx = contextWithLight({lc.light});
+    for (int trial = 0; trial < 400; ++trial) {
+      std::vector<double> y(21);
+      for (double& v : y) v = trial % 4 == 0 ? state(rng) * 1e-3 : state(rng);
+      std::vector<double> d;
+      const std::vector<double> c = evaluate(ctx, y, d);
+
+      PointLookup look;
+      lookUpPoint(ctx, 0.5, y.size(), look);
+      long double yl[21], xn[kStatePowers], dl[21];
+      for (std::size_t k = 0; k < 21; ++k) yl[k] = y[k];
+      for (std::size_t i = 0; i < kStatePowers; ++i)
+        xn[i] = std::pow(yl[kStatePowerSites[i].base - 1],
+                         static_cast<long double>(look.point.p[kStatePowerSites[i].exponent - 1]));
+      derivatives(look.point, yl, xn, dl);
+
+      for (std::size_t k = 0; k < 21; ++k) {
+        double scale = 0;
+        for (int code : kCodeSums[k].plus) scale += std::abs(c[code - 1]);
+        for (int code : kCodeSums[k].minus) scale += std::abs(c[code - 1]);
+        EXPECT_TRUE(withinUlps(d[k], static_cast<double>(dl[k]), scale, 4))
+            << "dydt(" << k + 1 << ") at light " << lc.light << ", trial " << trial;
+      }
+    }
+  }
+}
+
 // Second stage, third stage and extra state of every chain follow one pattern; written here
 // from the chain indices, they must agree bit for bit with the model's own equations.
 TEST(Equations, ChainStagesFollowTheSharedPattern) {
@@ -168,36 +215,43 @@ TEST(Equations, ChainStagesFollowTheSharedPattern) {
   }
 }
 
-// The production terms of the chains' first stages, with every power formed afresh, while
-// perturbation windows switch the Hill thresholds and exponents between calls: the model's
-// kept threshold powers must never go stale.
+// The production terms of the chains' first stages, with every power formed afresh by
+// std::pow, while perturbation windows switch the Hill thresholds and exponents between calls:
+// the model's kept threshold powers must never go stale. Its state powers come from the vector
+// power function, within one unit in the last place of std::pow's.
 TEST(Equations, ProductionTermsWithChangingHillParameters) {
   RunContext ctx = contextWithLight({0.8});
   for (int k : {3, 4, 6, 7, 18, 19, 20, 21, 34, 35, 48, 49, 50, 51, 66, 68})
     ctx.PARAM_PET.push_back({k, 10, 20, 1.25, 'f'});
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> state(0.0, 3.0);
-  std::vector<double> y(21), d;
+  std::vector<double> y(21), d, p;
   auto Y = [&](int k) { return y[k - 1]; };
   for (double t : {5.0, 15.0, 25.0, 12.0, 12.0, 3.0, 19.0}) {
     for (double& v : y) v = state(rng);
     equations(ctx, t, y, d);
-    auto P = [&](int k) { return ctx.P[k - 1]; };
+    param_t(ctx, t, p);
+    auto P = [&](int k) { return p[k - 1]; };
     const double light = 0.8;
-    EXPECT_EQ(d[0], Rep(Y(16), P(3), P(4)) *
-                            (light * (P(1) * Y(13) + P(2)) + Act(Y(9), P(5), P(6), P(7))) -
-                        Deg(Y(1), P(8), P(9)));
-    EXPECT_EQ(d[3],
-              Act(Y(12), P(17), P(18), P(19)) * Rep(Y(3), P(20), P(21)) - Deg(Y(4), P(22), P(23)));
-    EXPECT_EQ(d[6], Act(Y(6), P(33), P(34), P(35)) - Deg(Y(7), P(36), P(37)));
+    // The derivative, production - removal, within 4 ulp of the sum of their magnitudes.
+    auto expectProductionMinusRemoval = [](double d, double production, double removal) {
+      EXPECT_TRUE(withinUlps(d, production - removal, production + removal, 4));
+    };
+    const double prod1 =
+        Rep(Y(16), P(3), P(4)) * (light * (P(1) * Y(13) + P(2)) + Act(Y(9), P(5), P(6), P(7)));
+    expectProductionMinusRemoval(d[0], prod1, Deg(Y(1), P(8), P(9)));
+    const double prod4 = Act(Y(12), P(17), P(18), P(19)) * Rep(Y(3), P(20), P(21));
+    expectProductionMinusRemoval(d[3], prod4, Deg(Y(4), P(22), P(23)));
+    const double prod7 = Act(Y(6), P(33), P(34), P(35));
+    expectProductionMinusRemoval(d[6], prod7, Deg(Y(7), P(36), P(37)));
     const double Kn = std::pow(P(48), P(50));
-    EXPECT_EQ(d[9], (light * P(45) * Y(13) +
-                     ((light * P(46) + P(47)) * Kn) / (Kn + std::pow(Y(6), P(50)))) *
-                            Rep(Y(3), P(49), P(51)) -
-                        Deg(Y(10), P(52), P(53)));
+    const double prod10 =
+        (light * P(45) * Y(13) + ((light * P(46) + P(47)) * Kn) / (Kn + std::pow(Y(6), P(50)))) *
+        Rep(Y(3), P(49), P(51));
+    expectProductionMinusRemoval(d[9], prod10, Deg(Y(10), P(52), P(53)));
     EXPECT_EQ(d[12], (1 - light) * P(61) - Deg(Y(13), P(63), P(62)) - P(64) * light * Y(13));
-    EXPECT_EQ(d[13],
-              light * P(65) * Y(13) + Act(Y(3), P(67), P(66), P(68)) - Deg(Y(14), P(69), P(70)));
+    const double prod14 = light * P(65) * Y(13) + Act(Y(3), P(67), P(66), P(68));
+    expectProductionMinusRemoval(d[13], prod14, Deg(Y(14), P(69), P(70)));
   }
 }
 
@@ -209,6 +263,7 @@ TEST(Equations, OnlyTheFirstLightColumnDrivesTheModel) {
   equations(one, 3, y, d1);
   equations(three, 3, y, d3);
   EXPECT_EQ(d1, d3);
+  recordPoint(three, 3, y);
   EXPECT_EQ(three.LD_VAL, (std::vector<double>{0.7, 0.1, 9.0}));
 }
 
@@ -225,6 +280,8 @@ TEST(Equations, TemperatureAndParameter86AreOnlyRecorded) {
   equations(plain, 3, y, d1);
   equations(other, 3, y, d2);
   EXPECT_EQ(d1, d2);
+  recordPoint(plain, 3, y);
+  recordPoint(other, 3, y);
   EXPECT_EQ(other.TEMP_VAL, 30.0);
   EXPECT_FALSE(plain.TEMP_VAL.has_value());
   EXPECT_EQ(other.OUTPUT, std::vector<double>{1e6});
@@ -235,10 +292,9 @@ TEST(Equations, ParametersInForceAreThePerturbedOnes) {
   ctx.PARAM_PET = {{2, 10, 20, 3, 'f'}};
   std::vector<double> d;
   equations(ctx, 15, std::vector<double>(21, 0.0), d);
-  EXPECT_EQ(ctx.P[1], 3 * ctx.PARAM_VALS[1]);
   EXPECT_EQ(d[0], 3 * ctx.PARAM_VALS[1]);  // dydt(1) = light * P(2) at the zero state
   equations(ctx, 20, std::vector<double>(21, 0.0), d);
-  EXPECT_EQ(ctx.P, ctx.PARAM_VALS);
+  EXPECT_EQ(d[0], ctx.PARAM_VALS[1]);
 }
 
 TEST(Equations, ExtraStateEntriesAreIgnored) {
@@ -282,20 +338,19 @@ TEST(OutputRefresh, ListedCodesInTheirOrder) {
   const std::vector<double> y = exampleStates();
   ctx.OPREQUIRED = {1, 55, 71, 0, 76, -3, 19, 19};
   ctx.OUTPUT = {9, 9, 9, 4.5, 5.5, 6.5, 9, 9};
-  std::vector<double> d;
-  equations(ctx, 2, y, d);
-  const double c19 = Deg(y[0], ctx.P[7], ctx.P[8]);
-  EXPECT_EQ(ctx.OUTPUT, (std::vector<double>{y[0], y[16], ctx.P[85], 4.5, 5.5, 6.5, c19, c19}));
+  recordPoint(ctx, 2, y);
+  const std::vector<double>& P = ctx.PARAM_VALS;
+  const double c19 = Deg(y[0], P[7], P[8]);
+  EXPECT_EQ(ctx.OUTPUT, (std::vector<double>{y[0], y[16], P[85], 4.5, 5.5, 6.5, c19, c19}));
 }
 
 TEST(OutputRefresh, SizesOutputWhenTheDriverDidNot) {
   RunContext ctx = contextWithLight({1.0});
   ctx.OPREQUIRED = {3, 80};
-  std::vector<double> d;
-  equations(ctx, 2, exampleStates(), d);
+  recordPoint(ctx, 2, exampleStates());
   EXPECT_EQ(ctx.OUTPUT, (std::vector<double>{exampleStates()[2], 0.0}));
   ctx.OPREQUIRED.clear();
-  equations(ctx, 2, exampleStates(), d);
+  recordPoint(ctx, 2, exampleStates());
   EXPECT_TRUE(ctx.OUTPUT.empty());
 }
 

@@ -58,7 +58,7 @@ TEST(FixedFormat, MatchesPrintfOnChosenValues) {
 // sixth decimal cover the rounding.
 TEST(FixedFormat, MatchesPrintfOnRandomValues) {
   std::mt19937_64 gen(20261222);
-  for (int k = 0; k < 200000; ++k) {
+  for (int k = 0; k < 1000000; ++k) {
     double v;
     if (k % 2 == 0) {
       const std::uint64_t bits = gen();
@@ -87,6 +87,17 @@ TEST(FixedFormat, RoundsHalvesLikePrintf) {
   }
   for (const double v : {3999999999.9999995, 4e9, std::nextafter(4e9, 0.0), 4294967296.5})
     EXPECT_EQ(fixed6(v), printfF(v)) << "value " << v;
+}
+
+// Small negatives keep their sign, as printf's do; magnitudes from 1e17 on, where doubles are
+// whole numbers spaced more than 1 apart, print every digit of their exact value.
+TEST(FixedFormat, NegativeZeroesAndLargeMagnitudes) {
+  for (const double v : {-1e-9, -4.9e-7, -0.0, -std::numeric_limits<double>::denorm_min()})
+    EXPECT_EQ(fixed6(v), "-0.000000") << "value " << v;
+  EXPECT_EQ(fixed6(1e17), "100000000000000000.000000");
+  EXPECT_EQ(fixed6(-123456789012345678.0), "-123456789012345680.000000");
+  for (double v = 1e17; v < 1e300; v *= 7.77)
+    for (const double w : {v, -v, std::nextafter(v, 0.0)}) ASSERT_EQ(fixed6(w), printfF(w)) << w;
 }
 
 TEST(FixedFormat, SpellsNonFiniteValues) {

@@ -1,6 +1,6 @@
 #pragma once
-// The right-hand side of an ODE system as the solvers see it: counts every evaluation,
-// remembers the point of the latest one, and forms Jacobians, from a Jacobian function when the
+// The right-hand side of an ODE system as the solvers see it: counts every evaluation and
+// forms Jacobians, from a Jacobian function when the
 // problem has one and by finite differences otherwise.
 #include <cstddef>
 #include <functional>
@@ -22,9 +22,7 @@ using JacobianFunction = std::function<void(double t, const Vec& y, DenseMatrix&
 class Problem {
  public:
   Problem(Rhs f, std::size_t n, JacobianFunction jacobian = {})
-      : f_(std::move(f)), jacobian_(std::move(jacobian)), n_(n) {
-    lastY_.reserve(n);
-  }
+      : f_(std::move(f)), jacobian_(std::move(jacobian)), n_(n) {}
 
   std::size_t size() const { return n_; }
   bool hasJacobian() const { return static_cast<bool>(jacobian_); }
@@ -33,17 +31,12 @@ class Problem {
     ++stats.rhsEvals;
     dydt.resize(n_);
     f_(t, y, dydt);
-    lastT_ = t;
-    lastY_ = y;
-    hasLast_ = true;
   }
   // An evaluation spent on a finite-difference derivative.
   void evalForJacobian(double t, const Vec& y, Vec& dydt) {
     ++stats.jacobianRhsEvals;
     eval(t, y, dydt);
   }
-  // True when the latest evaluation was at exactly (t, y).
-  bool lastEvalAt(double t, const Vec& y) const { return hasLast_ && lastT_ == t && lastY_ == y; }
 
   // J = df/dy at (t, y), with fy = f(t, y): from the Jacobian function, or else by finite
   // differences (fdJacobian, with `typical` the magnitudes below which states count as small).
@@ -60,9 +53,6 @@ class Problem {
   Rhs f_;
   JacobianFunction jacobian_;
   std::size_t n_;
-  double lastT_ = 0;
-  Vec lastY_;
-  bool hasLast_ = false;
   Vec fy_;
 };
 

@@ -98,9 +98,7 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   result.y.push_back(y0);
   if (options.OutputFcn) options.OutputFcn(t0, y0, "init");
 
-  Vec scratch(n);
   double lastStep = 0;  // length of the step whose points are being emitted
-  // Every output call sees the model evaluated at exactly its point.
   auto emit = [&](double t, const Vec& y) {
     if (result.t.size() >= options.maxPoints)
       fail(method, "at t = " + num(t) + " the integration has reached " +
@@ -110,10 +108,7 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
                        num(lastStep) +
                        " long; a step far below MaxStep means the solution changes abruptly or "
                        "is near a singularity there): raise MaxStep or RelTol, or lower Refine.");
-    if (options.OutputFcn) {
-      if (!problem.lastEvalAt(t, y)) problem.eval(t, y, scratch);
-      options.OutputFcn(t, y, "");
-    }
+    if (options.OutputFcn) options.OutputFcn(t, y, "");
     result.t.push_back(t);
     if (options.keepStates) result.y.push_back(y);
     else result.y.back() = y;

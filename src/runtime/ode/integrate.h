@@ -12,10 +12,10 @@
 namespace rt::ode {
 
 // (t, y, flag) -> status; "init" once, right after f was evaluated at (t0, y0) and before the
-// first step; then "" once per output point after the first, in the order of integration. At
-// every "" call the latest evaluation of f was at exactly that point (t, y): the driver
-// evaluates f there when the method's own evaluations did not end there. A status other than
-// 0 is ignored (there is no stop request).
+// first step; then "" once per output point after the first, in the order of integration. The
+// driver spends no evaluation of f on output points: an output function that needs the model's
+// values at (t, y) computes them there itself. A status other than 0 is ignored (there is no
+// stop request).
 using OutputFunction = std::function<int(double t, const Vec& y, const std::string& flag)>;
 
 // The options of an integration, from the job's settings to the stepper.

@@ -1,8 +1,12 @@
 #include "runtime/text/number_scan.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
+
+#include "runtime/text/text_file.h"
 
 namespace rt {
 
@@ -38,16 +42,23 @@ std::size_t decimalNumberLength(std::string_view s) {
 }
 
 std::string_view TextCursor::restOfLine() const {
-  std::string_view r = rest();
-  const std::size_t nl = r.find('\n');
-  if (nl != std::string_view::npos) r = r.substr(0, nl);
-  if (!r.empty() && r.back() == '\r') r.remove_suffix(1);
-  return r;
+  const std::string_view r = rest();
+  return r.substr(0, r.find_first_of("\r\n"));
 }
 
 void TextCursor::advance(std::size_t n) {
-  for (std::size_t k = 0; k < n && pos_ < text_.size(); ++k, ++pos_)
-    if (text_[pos_] == '\n') ++line_;
+  for (std::size_t k = 0; k < n && pos_ < text_.size(); ++k, ++pos_) {
+    const char c = text_[pos_];
+    // "\r\n" counts once, at its "\n".
+    if (c == '\n' || (c == '\r' && (pos_ + 1 == text_.size() || text_[pos_ + 1] != '\n'))) ++line_;
+  }
+}
+
+std::string_view TextCursor::takeLine() {
+  const std::string_view line = restOfLine();
+  pos_ += line.size();
+  if (!atEnd()) advance(text_.compare(pos_, 2, "\r\n") == 0 ? 2 : 1);
+  return line;
 }
 
 void TextCursor::skipSpace() {
@@ -58,9 +69,17 @@ std::optional<double> TextCursor::scanReal() {
   skipSpace();
   const std::size_t len = decimalNumberLength(rest());
   if (len == 0) return std::nullopt;
-  const std::string copy(rest().substr(0, len));
+  const std::string_view number = rest().substr(0, len);
+  const std::string copy(number);
+  const double value = std::strtod(copy.c_str(), nullptr);
+  // The text is a plain decimal number, so an infinity can only mean that it overflowed.
+  if (std::isinf(value))
+    throw std::runtime_error(
+        "Cannot read " + (source_.empty() ? std::string("the text") : quoteText(source_, 200)) +
+        ", line " + std::to_string(line_) + ": the number " + quoteText(number, 30) +
+        " is beyond the range of numbers (about 1.8e308 in size).");
   advance(len);
-  return std::strtod(copy.c_str(), nullptr);
+  return value;
 }
 
 std::optional<long long> TextCursor::scanInteger() {

@@ -2,6 +2,9 @@
 // Scanning numbers from text the way "%f" and "%d" scan conversions do: white space is
 // skipped, then the longest decimal number is taken; text that does not start a number is
 // left where it is, unconsumed.
+//
+// Lines end at "\n", "\r\n" or a lone "\r" (as old editors write), so line numbers and "the
+// rest of the line" agree whatever the editor was.
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -10,11 +13,16 @@
 namespace rt {
 
 bool isScanSpace(char c);
+inline bool isLineEndChar(char c) { return c == '\n' || c == '\r'; }
 
-// A read position in a text, counting lines (from 1) as it moves.
+// A read position in a text, counting lines as it moves. `source` names the text in the
+// message of a number that is beyond the range of a double; `firstLine` is the line number
+// of the text's start.
 class TextCursor {
  public:
-  explicit TextCursor(std::string_view text) : text_(text) {}
+  explicit TextCursor(std::string_view text, std::string_view source = {},
+                      std::size_t firstLine = 1)
+      : text_(text), source_(source), line_(firstLine) {}
 
   bool atEnd() const { return pos_ >= text_.size(); }
   std::size_t position() const { return pos_; }
@@ -24,10 +32,14 @@ class TextCursor {
   std::string_view restOfLine() const;
   char peek() const { return text_[pos_]; }
   void advance(std::size_t n = 1);
+  // The rest of the current line, terminator excluded; the cursor moves past the terminator.
+  std::string_view takeLine();
 
   void skipSpace();
   // "%f": skips white space, then reads a decimal number. Without one, returns nothing and
-  // stays in front of the text that follows the white space.
+  // stays in front of the text that follows the white space. A number whose text is finite
+  // but whose value is beyond the range of a double raises std::runtime_error naming the
+  // source and the line; a value too small to hold reads as 0 (or the nearest subnormal).
   std::optional<double> scanReal();
   // "%d": skips white space, then reads an optionally signed run of digits that fits a long
   // long. Without one, returns nothing and stays in front of the text.
@@ -38,6 +50,7 @@ class TextCursor {
 
  private:
   std::string_view text_;
+  std::string_view source_;
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
 };

@@ -27,6 +27,11 @@ std::string quoteText(std::string_view text, std::size_t max) {
   return out + "\"";
 }
 
+std::string_view withoutByteOrderMark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
 bool fileExists(const std::string& name) {
   std::error_code ec;
   const std::filesystem::file_status st = std::filesystem::status(name, ec);

@@ -21,12 +21,23 @@ void deleteFile(const std::string& name);
 // in the file.
 std::string readWholeFile(const std::string& name);
 
+// Whether a UTF-8 byte-order mark (EF BB BF) at the start of a file is part of its content.
+enum class ByteOrderMark {
+  Skip,  // files of numbers and records: some editors write the mark, which is not data
+  Keep,  // files carried byte for byte
+};
+
+// The text without a byte-order mark at its start.
+std::string_view withoutByteOrderMark(std::string_view text);
+
 // A file opened for reading in text mode. The content is read at open and the file closed
 // again; reading then moves through it in memory.
 class InputFile {
  public:
-  explicit InputFile(const std::string& name)
-      : name_(name), text_(readWholeFile(name)), cursor_(text_) {}
+  explicit InputFile(const std::string& name, ByteOrderMark mark = ByteOrderMark::Skip)
+      : name_(name),
+        text_(readWholeFile(name)),
+        cursor_(mark == ByteOrderMark::Skip ? withoutByteOrderMark(text_) : text_, name_) {}
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -34,8 +45,9 @@ class InputFile {
   bool atEnd() const { return cursor_.atEnd(); }
   // Line of the read position, from 1.
   std::size_t line() const { return cursor_.line(); }
-  // The next line with its terminator ("\n", or "\r\n" kept as it is); the last line of a file
-  // without a final terminator comes without one. Nothing at the end of the file.
+  // The next line with its terminator ("\n", or "\r\n" kept as it is; a lone "\r" stays
+  // inside the line, so the lines put together give the file byte for byte); the last line
+  // of a file without a final terminator comes without one. Nothing at the end of the file.
   std::optional<std::string> readLine();
   // "%f" scan: at most `max` numbers, stopping at the end or before a text that is not a number.
   std::vector<double> scanReals(std::size_t max = static_cast<std::size_t>(-1)) {

@@ -61,12 +61,8 @@ std::vector<Directive> parseFormat(std::string_view format, std::vector<TableCol
   return out;
 }
 
-// A line end starts here: "\n", or "\r" directly before "\n" or the end of the text.
-bool atLineEnd(const TextCursor& cur) {
-  if (cur.atEnd()) return false;
-  const std::string_view r = cur.rest();
-  return r[0] == '\n' || (r[0] == '\r' && (r.size() == 1 || r[1] == '\n'));
-}
+// A line end starts here: "\n", "\r\n" or a lone "\r".
+bool atLineEnd(const TextCursor& cur) { return !cur.atEnd() && isLineEndChar(cur.peek()); }
 
 bool inSet(const Directive& d, char c) { return (d.set.find(c) != std::string::npos) != d.negated; }
 
@@ -128,9 +124,7 @@ TextTable scanTextTable(std::string_view text, std::string_view format, Misfit m
                         const std::string& sourceName) {
   TextTable table;
   const std::vector<Directive> directives = parseFormat(format, table.columns);
-  // A byte-order mark, as some editors write at the start of a file, is not part of the data.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  TextCursor cur(text);
+  TextCursor cur(withoutByteOrderMark(text), sourceName);
   std::vector<Pending> values;
   for (;;) {
     cur.skipSpace();
@@ -138,21 +132,22 @@ TextTable scanTextTable(std::string_view text, std::string_view format, Misfit m
     const TextCursor recordStart = cur;
     const std::size_t start = cur.position();
     const std::size_t startLine = cur.line();
-    const std::string_view startText = cur.restOfLine();
     values.clear();
     const std::string expected = scanRecord(cur, directives, values);
     if (!expected.empty()) {
       if (misfit == Misfit::SkipLine) {
         cur = recordStart;
-        while (!cur.atEnd() && cur.peek() != '\n') cur.advance();
+        cur.takeLine();
         continue;
       }
+      // The quoted texts are cut from the line only here: a long line of records must not
+      // cost a copy of its rest for every record that fits.
       const std::string where = cur.atEnd() ? "the file ends inside the record"
                                             : expected + " at " + quoteText(cur.restOfLine(), 30);
       throw std::runtime_error("Cannot read " + quoteText(sourceName, 200) + ", line " +
-                               std::to_string(startLine) + ": the record " + quoteText(startText) +
-                               " does not fit the layout \"" + std::string(format) + "\" (" +
-                               where + ").");
+                               std::to_string(startLine) + ": the record " +
+                               quoteText(recordStart.restOfLine()) + " does not fit the layout \"" +
+                               std::string(format) + "\" (" + where + ").");
     }
     if (cur.position() == start)  // a format that takes nothing would never end
       throw std::invalid_argument("scan format \"" + std::string(format) + "\" reads nothing");

@@ -6,9 +6,9 @@
 // "%f" (decimal number), "%c" (one character), "%[set]" / "%[^set]" (the longest run of
 // characters in / not in the set, possibly none), each optionally suppressed with "*", and
 // literal characters, which must match. Every record starts after the white space in front
-// of it. Neither "%c" nor a set takes a line end: a carriage return before a line feed
-// belongs to the line end, so fields never span lines except across white space. A UTF-8
-// byte-order mark at the start of the text is skipped.
+// of it. Neither "%c" nor a set takes a line end ("\n", "\r\n" or a lone "\r"), so fields
+// never span lines except across white space. A UTF-8 byte-order mark at the start of the
+// text is skipped. A "%f" number beyond the range of a double is an error naming the line.
 #include <cstddef>
 #include <string>
 #include <string_view>

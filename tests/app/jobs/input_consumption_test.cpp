@@ -52,8 +52,10 @@ TEST(InputConsumption, FailureAtEachInputLeavesThatFileAndTheLaterOnes) {
        settings},
       {"no params", "Params.txt", "-", "Cannot open \"Params.txt\": No such file or directory.",
        settings},
-      {"bad params", "Params.txt", "0.5\n0.2 p3\n",
-       "Cannot read \"Params.txt\", line 2: \"p3\" is not a number.", settings},
+      {"bad params", "Params.txt", "0.5\n0.2 1e999\n",
+       "Cannot read \"Params.txt\", line 2: the number \"1e999\" is beyond the range of numbers "
+       "(about 1.8e308 in size).",
+       settings},
       {"no states",
        "States.txt",
        "-",

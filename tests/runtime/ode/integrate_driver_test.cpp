@@ -40,7 +40,7 @@ struct ProtocolCase {
 
 class OutputProtocol : public ::testing::TestWithParam<ProtocolCase> {};
 
-TEST_P(OutputProtocol, InitOnceThenOneCallPerPointSeenByTheLatestEvaluation) {
+TEST_P(OutputProtocol, InitOnceThenOneCallPerPointAtNoEvaluation) {
   const ProtocolCase& c = GetParam();
   const Vec y0 = knownSolution(0.0, kKnownStart, c.t0);
   double lastT = kNaN;
@@ -84,7 +84,6 @@ TEST_P(OutputProtocol, InitOnceThenOneCallPerPointSeenByTheLatestEvaluation) {
     const auto& [ta, tb] = steps[(i - 1) / c.refine];
     const int k = static_cast<int>((i - 1) % c.refine) + 1;
     EXPECT_EQ(calls[i].flag, "");
-    EXPECT_TRUE(calls[i].evaluatedThere);
     EXPECT_EQ(calls[i].t, r.t[i]);
     EXPECT_EQ(calls[i].y, r.y[i]);
     EXPECT_GT(dir * (r.t[i] - r.t[i - 1]), 0);
@@ -92,6 +91,14 @@ TEST_P(OutputProtocol, InitOnceThenOneCallPerPointSeenByTheLatestEvaluation) {
     EXPECT_DOUBLE_EQ(r.t[i], k == c.refine ? tb : ta + (tb - ta) * k / c.refine);
     EXPECT_LT(maxAbsDiff(r.y[i], knownSolution(c.t0, y0, r.t[i])), pointAccuracy(c.method));
   }
+  // Output points cost no evaluation of f: the same run without an output function and with
+  // Refine 1 evaluates f exactly as often.
+  Options plain = o;
+  plain.Refine = 1;
+  plain.OutputFcn = {};
+  plain.onStep = {};
+  EXPECT_EQ(r.stats.rhsEvals,
+            integrate(c.method, knownRhs, c.t0, c.tEnd, y0, plain).stats.rhsEvals);
 }
 
 // Each method with Refine 1 to 4 forward, with Refine 4 and 2 backward, and with a last step

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,38 @@ TEST(NumberScan, IntegersStopAtTheFirstNonDigit) {
   EXPECT_EQ(word.rest(), "x1");
   TextCursor huge("99999999999999999999999");
   EXPECT_FALSE(huge.scanInteger());
+}
+
+TEST(NumberScan, LinesEndAtLineFeedsCarriageReturnLineFeedsAndLoneCarriageReturns) {
+  TextCursor cur("a b\rc\r\nd\n\re");
+  std::vector<std::string> lines;
+  std::vector<std::size_t> numbers;
+  while (!cur.atEnd()) {
+    numbers.push_back(cur.line());
+    lines.emplace_back(cur.takeLine());
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"a b", "c", "d", "", "e"}));
+  EXPECT_EQ(numbers, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
+  TextCursor end("1\r");
+  end.scanReals();
+  end.skipSpace();
+  EXPECT_EQ(end.line(), 2u);
+}
+
+TEST(NumberScan, AFiniteTextBeyondTheRangeIsAnErrorNamingSourceAndLine) {
+  TextCursor cur("1\n2\r 1e999999 4", "Time.txt");
+  try {
+    cur.scanReals();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(),
+                 "Cannot read \"Time.txt\", line 3: the number \"1e999999\" is beyond the range "
+                 "of numbers (about 1.8e308 in size).");
+  }
+  // Values too small to hold read as zero; "inf" and "nan" are words, not numbers.
+  TextCursor small("1e-999999 -4e-330 inf nan");
+  EXPECT_EQ(small.scanReals(), (std::vector<double>{0, -0.0}));
+  EXPECT_EQ(small.rest(), "inf nan");
 }
 
 TEST(NumberScan, ScanOfALineTakesTheLeadingNumbersOnly) {

@@ -25,12 +25,28 @@ std::string errorOf(auto&& action) {
 
 TEST(TextFile, ReadsLinesByteForByteWithTheirTerminators) {
   ScopedWorkDir dir;
-  dir.write("Vern.txt", "a\r\n%s \\n\n\nlast");
-  rt::InputFile f("Vern.txt");
+  dir.write("Vern.txt", "a\r\n%s \\n\n\nold\rmac\nlast");
+  rt::InputFile f("Vern.txt", rt::ByteOrderMark::Keep);
   std::vector<std::string> lines;
   while (auto line = f.readLine()) lines.push_back(*line);
-  EXPECT_EQ(lines, (std::vector<std::string>{"a\r\n", "%s \\n\n", "\n", "last"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"a\r\n", "%s \\n\n", "\n", "old\rmac\n", "last"}));
   EXPECT_TRUE(f.atEnd());
+}
+
+TEST(TextFile, ByteOrderMarkIsSkippedUnlessTheFileIsKeptByteForByte) {
+  ScopedWorkDir dir;
+  dir.write("Time.txt",
+            "\xEF\xBB\xBF"
+            "0.5\n1\n");
+  rt::InputFile numbers("Time.txt");
+  EXPECT_EQ(numbers.scanReals(), (std::vector<double>{0.5, 1}));
+  rt::InputFile kept("Time.txt", rt::ByteOrderMark::Keep);
+  EXPECT_EQ(kept.readLine(),
+            "\xEF\xBB\xBF"
+            "0.5\n");
+  dir.write("Short.txt", "\xEF\xBB");  // only a whole mark is skipped
+  rt::InputFile part("Short.txt");
+  EXPECT_EQ(part.readLine(), "\xEF\xBB");
 }
 
 TEST(TextFile, EmptyFileHasNoLine) {

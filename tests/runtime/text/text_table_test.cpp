@@ -26,6 +26,33 @@ TEST(TextTable, SettingsLayoutSplitsAtTheFirstEquals) {
   EXPECT_EQ(t.recordLines, (std::vector<std::size_t>{1, 2, 4, 6, 7, 8}));
 }
 
+TEST(TextTable, LoneCarriageReturnsEndRecordsAndLines) {
+  const rt::TextTable t = scanTextTable("solver=ode45\rrelt=1e-6\r\rno equals\rabst=1\r", kSettings,
+                                        Misfit::SkipLine, "Settings.txt");
+  EXPECT_EQ(t.columns[0].texts, (Strings{"solver", "relt", "abst"}));
+  EXPECT_EQ(t.columns[1].texts, (Strings{"ode45", "1e-6", "1"}));
+  EXPECT_EQ(t.recordLines, (std::vector<std::size_t>{1, 2, 5}));
+  try {
+    scanTextTable("3 48 0 a\r3 x 0 a\r", "%d %f %f %c", Misfit::Fail, "m.stpt");
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot read \"m.stpt\", line 2: the record \"3 x 0 a\" does not fit the layout "
+              "\"%d %f %f %c\" (a number was expected at \"x 0 a\").");
+  }
+}
+
+TEST(TextTable, ANumberBeyondTheRangeNamesFileAndLine) {
+  try {
+    scanTextTable("12 24 36 0.5 f\n3 0 1e400 2 a\n", "%d %f %f %f %c", Misfit::Fail, "m.pmpt");
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot read \"m.pmpt\", line 2: the number \"1e400\" is beyond the range of "
+              "numbers (about 1.8e308 in size).");
+  }
+}
+
 TEST(TextTable, ByteOrderMarkIsSkipped) {
   const rt::TextTable t =
       scanTextTable("\xEF\xBB\xBFsolver=ode45\n", kSettings, Misfit::SkipLine, "Settings.txt");

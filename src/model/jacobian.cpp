@@ -1,0 +1,82 @@
+#include "model/jacobian.h"
+
+#include <array>
+#include <cstdint>
+
+#include "model/derivatives.h"
+#include "model/dual.h"
+#include "model/model_point.h"
+
+namespace vemtor {
+
+namespace {
+
+using Pattern = std::array<std::uint32_t, kNumStates>;  // row i: the states dydt(i + 1) reads
+
+// The sparsity of the Jacobian, from the equations on dependency sets.
+constexpr Pattern sparsity() {
+  const double p[kNumParams]{};
+  const double Kn[kThresholdPowers]{};
+  ModelPoint in;
+  in.p = p;
+  in.Kn = Kn;
+  Dependencies y[kNumStates], xn[kStatePowers], d[kNumStates];
+  for (std::size_t k = 0; k < kNumStates; ++k) y[k].states = std::uint32_t{1} << k;
+  for (std::size_t i = 0; i < kStatePowers; ++i) xn[i] = y[kStatePowerSites[i].base - 1];
+  derivatives(in, y, xn, d);
+  Pattern rows{};
+  for (std::size_t i = 0; i < kNumStates; ++i) rows[i] = d[i].states;
+  return rows;
+}
+
+// Columns that share no row can share one direction of the dual numbers: a greedy colouring
+// of the columns (Curtis, Powell and Reid, "On the estimation of sparse Jacobian matrices",
+// J. Inst. Maths Applics 13, 1974).
+struct Colouring {
+  std::size_t count = 0;
+  std::array<std::size_t, kNumStates> of{};  // colour of each column
+};
+
+constexpr Colouring colourColumns(const Pattern& rows) {
+  Colouring c;
+  std::array<std::uint32_t, kNumStates> rowsOfColour{};
+  for (std::size_t j = 0; j < kNumStates; ++j) {
+    std::uint32_t rowsOfColumn = 0;
+    for (std::size_t i = 0; i < kNumStates; ++i)
+      if (rows[i] >> j & 1u) rowsOfColumn |= std::uint32_t{1} << i;
+    std::size_t colour = 0;
+    while (rowsOfColour[colour] & rowsOfColumn) ++colour;
+    rowsOfColour[colour] |= rowsOfColumn;
+    c.of[j] = colour;
+    if (colour + 1 > c.count) c.count = colour + 1;
+  }
+  return c;
+}
+
+constexpr Pattern kSparsity = sparsity();
+constexpr Colouring kColouring = colourColumns(kSparsity);
+using JacobianDual = Dual<kColouring.count>;
+
+}  // namespace
+
+void modelJacobian(RunContext& ctx, double t, const std::vector<double>& y, rt::DenseMatrix& J) {
+  PointLookup look;
+  lookUpPoint(ctx, t, y.size(), look);
+  const ModelPoint& in = look.point;
+
+  JacobianDual yd[kNumStates], xn[kStatePowers], d[kNumStates];
+  for (std::size_t k = 0; k < kNumStates; ++k) {
+    yd[k].v = y[k];
+    yd[k].d[kColouring.of[k]] = 1;
+  }
+  for (std::size_t i = 0; i < kStatePowers; ++i)
+    xn[i] = pow(yd[kStatePowerSites[i].base - 1], in.p[kStatePowerSites[i].exponent - 1]);
+  derivatives(in, yd, xn, d);
+
+  J.resize(kNumStates, kNumStates);
+  for (std::size_t i = 0; i < kNumStates; ++i)
+    for (std::size_t j = 0; j < kNumStates; ++j)
+      if (kSparsity[i] >> j & 1u) J(i, j) = d[i].d[kColouring.of[j]];
+}
+
+}  // namespace vemtor

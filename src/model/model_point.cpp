@@ -1,0 +1,58 @@
+#include "model/model_point.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "model/environment.h"
+#include "model/perturbation.h"
+#include "model/threshold_powers.h"
+
+namespace vemtor {
+
+namespace {
+
+std::string timeText(double t) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", t);
+  return buf;
+}
+
+}  // namespace
+
+void lookUpPoint(RunContext& ctx, double t, std::size_t stateSize, PointLookup& out) {
+  out.ldRow = LDRow(ctx, t);
+  out.tempRow = TEMPRow(ctx, t);
+  const double* const p = paramsInForce(ctx, t, kNumParams, out.inForce);
+
+  if (out.ldRow == 0 || ctx.LD_DEF.cols() < 2)
+    throw std::runtime_error(
+        "Index exceeds matrix dimensions: no light value at t = " + timeText(t) +
+        " h. The model is driven by the first light column of LD.txt, and this job has " +
+        (ctx.HAS_LD < 0 ? std::string("an LD.txt without numbers")
+                        : std::string("no light column (LD.txt missing or with times only)")) +
+        ".");
+  if (ctx.PARAM_VALS.size() < kNumParams)
+    throw std::runtime_error("Index exceeds matrix dimensions: the parameter vector has " +
+                             std::to_string(ctx.PARAM_VALS.size()) +
+                             " entries, but the model reads P(1) to P(" +
+                             std::to_string(kNumParams) + "): Params.txt must hold at least " +
+                             std::to_string(kNumParams) + " numbers.");
+  if (stateSize < kNumStates)
+    throw std::runtime_error(
+        "Index exceeds matrix dimensions: the state vector has " + std::to_string(stateSize) +
+        " entries, but the model reads y(1) to y(" + std::to_string(kNumStates) +
+        "): a state needs " + std::to_string(kNumStates) +
+        " values (States.txt, or each seed row of Data.txt in a refinement).");
+
+  ModelPoint& in = out.point;
+  in.p = p;
+  in.light = ctx.LD_DEF.at(out.ldRow, 2);
+  in.Dark = 1 - in.light;
+  if (in.Dark < 0) in.Dark = 0;
+  // K^n of the eight Hill thresholds, kept while the parameters do not change.
+  thread_local ThresholdPowers<kThresholdPowers> memo;
+  in.Kn = memo(p, kThresholdBases, kThresholdExponents);
+}
+
+}  // namespace vemtor

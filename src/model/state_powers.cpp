@@ -1,0 +1,35 @@
+#include "model/state_powers.h"
+
+#include <cmath>
+
+// The build compiles this file alone with -fopenmp-simd and VEMTOR_VECTOR_POW (CMake option of
+// the same name): the flag enables the `omp simd` directives below and nothing else (no OpenMP
+// run time). The declaration gives the compiler the vector variants of
+// pow that glibc's libmvec provides, which <math.h> announces only under -ffast-math; the
+// compiler then calls the four-wide AVX2 variant in the clone for processors that have it and
+// the two-wide SSE one otherwise. libmvec is part of the C library, static archive included.
+#if defined(VEMTOR_VECTOR_POW) && defined(__GNUC__) && !defined(__clang__) && \
+    defined(__x86_64__) && defined(__GLIBC__)
+#define VEMTOR_LIBMVEC_POW 1
+extern "C" {
+#pragma omp declare simd notinbranch
+double pow(double, double) noexcept;
+}
+#endif
+
+namespace vemtor {
+
+#ifdef VEMTOR_LIBMVEC_POW
+__attribute__((target_clones("avx2", "default"))) void statePowers(const double* __restrict x,
+                                                                   const double* __restrict n,
+                                                                   double* __restrict r) {
+#pragma omp simd
+  for (std::size_t i = 0; i < kStatePowers; ++i) r[i] = pow(x[i], n[i]);
+}
+#else
+void statePowers(const double* x, const double* n, double* r) {
+  for (std::size_t i = 0; i < kStatePowers; ++i) r[i] = std::pow(x[i], n[i]);
+}
+#endif
+
+}  // namespace vemtor

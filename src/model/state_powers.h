@@ -1,0 +1,14 @@
+#pragma once
+// The state-dependent Hill powers of one evaluation, x^n with a state x and a parameter
+// exponent n, formed together so that the C library's vector power function can take four at
+// a time. The results are those of the real power function to within one unit in the last
+// place, with its special cases (0, negative bases, infinities, NaN).
+#include <cstddef>
+
+namespace vemtor {
+
+// r[i] = x[i]^n[i] for i < kStatePowers.
+constexpr std::size_t kStatePowers = 8;
+void statePowers(const double* x, const double* n, double* r);
+
+}  // namespace vemtor

@@ -1,0 +1,396 @@
+#!@VEMTOR_PYTHON@
+"""Plots the results of a vemtor_06 job, or prints their summary figures.
+
+  vemtor_06-plot JOBDIR [-o FILE.png|.pdf|.svg] [--codes 1,4,10] [--from H] [--to H] [--model M]
+  vemtor_06-plot --summary JOBDIR [--model M]
+
+The plot has one panel per column of Data.txt (or per chosen output code) against time in
+hours, titled with the quantity the code names (from "vemtor_06 --codes"), dark phases of
+LD.txt shaded, times where ParamVals.txt changes marked with dashed lines and, with --model,
+the times of MODEL.stpt with dotted lines.
+
+The summary prints, per column: minimum, maximum, mean over the last 48 h and, for a column
+that oscillates (maximum over minimum above 1.1 over the last 48 h), the period from the
+successive peaks of the last five cycles and the phase of the last peak in hours after the
+last lights-on.
+"""
+
+import argparse
+import math
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import numpy as np
+
+PROGRAM = "vemtor_06-plot"
+LAST_HOURS = 48.0
+CYCLES = 5
+OSCILLATION_RATIO = 1.1
+
+
+class ToolError(Exception):
+    """A failure reported as one line on standard error with exit status 1."""
+
+
+# ---- reading a job directory ----------------------------------------------------------------
+
+
+def read_numbers(path, required=True):
+    """Rows of whitespace-separated numbers (NaN, Inf, -Inf included) as a 2-D array."""
+    if not path.is_file():
+        if required:
+            raise ToolError(f"{path}: not found (has the job run and written its results?)")
+        return None
+    rows = []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            fields = line.split()
+            if not fields:
+                continue
+            try:
+                rows.append([float(x) for x in fields])
+            except ValueError:
+                raise ToolError(f"{path}, line {number}: not a row of numbers: {line.strip()[:60]!r}")
+    if rows and any(len(r) != len(rows[0]) for r in rows):
+        raise ToolError(f"{path}: rows of different lengths")
+    return np.array(rows, dtype=float).reshape(len(rows), len(rows[0]) if rows else 0)
+
+
+def find_model(jobdir, model):
+    if model is not None:
+        return model
+    ops = sorted(jobdir.glob("*.ops"))
+    return ops[0].name[:-4] if len(ops) == 1 else None
+
+
+def read_codes(jobdir, model, columns):
+    """The output code of each column of Data.txt (from MODEL.ops), or None per column."""
+    if model is not None and (jobdir / f"{model}.ops").is_file():
+        ops = read_numbers(jobdir / f"{model}.ops").ravel()
+        if len(ops) == columns:
+            return [int(c) for c in ops]
+    return [None] * columns
+
+
+def program_path():
+    """vemtor_06 beside this tool (an installation or a build folder), else on PATH."""
+    here = Path(__file__).resolve().parent / "vemtor_06"
+    if here.is_file() and os.access(here, os.X_OK):
+        return str(here)
+    return shutil.which("vemtor_06")
+
+
+def code_names():
+    """{code: quantity} as "vemtor_06 --codes" prints them; empty when it cannot be run."""
+    exe = program_path()
+    if exe is None:
+        return {}
+    try:
+        out = subprocess.run([exe, "--codes"], capture_output=True, text=True, timeout=30,
+                             check=True).stdout
+    except (OSError, subprocess.SubprocessError):
+        return {}
+    names = {}
+    for line in out.splitlines()[1:]:
+        code, _, quantity = line.partition("\t")
+        if code.isdigit():
+            names[int(code)] = quantity
+    return names
+
+
+class Job:
+    """The result files of one job directory."""
+
+    def __init__(self, jobdir, model=None):
+        self.dir = Path(jobdir)
+        if not self.dir.is_dir():
+            raise ToolError(f"{self.dir}: not a directory")
+        self.time = read_numbers(self.dir / "Time.txt").ravel()
+        self.data = read_numbers(self.dir / "Data.txt")
+        if len(self.time) == 0:
+            raise ToolError(f"{self.dir / 'Time.txt'}: no rows")
+        if self.data.shape[0] != len(self.time):
+            raise ToolError(f"{self.dir}: Data.txt has {self.data.shape[0]} rows, Time.txt "
+                            f"{len(self.time)}")
+        self.light = read_numbers(self.dir / "LD.txt", required=False)
+        if self.light is not None and self.light.shape[0] != len(self.time):
+            self.light = None
+        self.params = read_numbers(self.dir / "ParamVals.txt", required=False)
+        self.model = find_model(self.dir, model)
+        self.codes = read_codes(self.dir, self.model, self.data.shape[1])
+
+    def dark(self):
+        """Per row: whether the first light column is below half its largest value."""
+        if self.light is None or self.light.shape[1] == 0:
+            return None
+        light = self.light[:, 0]
+        top = np.nanmax(light) if np.any(np.isfinite(light)) else 0.0
+        return light < 0.5 * top if top > 0 else np.ones(len(light), dtype=bool)
+
+    def dark_spans(self):
+        dark = self.dark()
+        if dark is None:
+            return []
+        spans, start = [], None
+        for i, d in enumerate(dark):
+            if d and start is None:
+                start = self.time[i]
+            elif not d and start is not None:
+                spans.append((start, lights_on_time(self.time, i)))
+                start = None
+        if start is not None:
+            spans.append((start, self.time[-1]))
+        return spans
+
+    def lights_on(self):
+        """Times where the light comes on after a dark row."""
+        dark = self.dark()
+        if dark is None:
+            return []
+        return [lights_on_time(self.time, i) for i in range(1, len(dark)) if dark[i - 1] and not dark[i]]
+
+    def parameter_changes(self):
+        if self.params is None or self.params.shape[0] < 3:
+            return []
+        values = self.params[1:]
+        changed = np.any(values[1:] != values[:-1], axis=1)
+        return [self.time[i + 1] for i in np.nonzero(changed)[0] if i + 1 < len(self.time)]
+
+    def state_perturbation_times(self):
+        if self.model is None:
+            return []
+        stpt = self.dir / f"{self.model}.stpt"
+        if not stpt.is_file():
+            return []
+        times = []
+        with open(stpt, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                fields = line.split()
+                try:
+                    times.append(float(fields[1]))
+                except (IndexError, ValueError):
+                    continue
+        return times
+
+    def label(self, column, names):
+        code = self.codes[column]
+        if code is None:
+            return f"column {column + 1}"
+        return f"{code}: {names[code]}" if code in names else f"code {code}"
+
+
+def lights_on_time(time, i):
+    """The switch lies after row i-1 and at or before row i; schedules are given in hours,
+    so a whole hour in between is taken, otherwise the time of row i."""
+    whole = math.floor(time[i])
+    return float(whole) if time[i - 1] < whole <= time[i] else float(time[i])
+
+
+# ---- summary figures -------------------------------------------------------------------------
+
+
+def refined_peak(t, y, i):
+    """Time of the vertex of the parabola through rows i-1, i, i+1."""
+    t0, t1, t2 = t[i - 1], t[i], t[i + 1]
+    y0, y1, y2 = y[i - 1], y[i], y[i + 1]
+    d0, d2 = t0 - t1, t2 - t1
+    # y - y1 = a x^2 + b x with x = t - t1, through the two outer rows.
+    a = ((y0 - y1) / d0 - (y2 - y1) / d2) / (d0 - d2)
+    b = (y0 - y1) / d0 - a * d0
+    if not a < 0 or not np.isfinite(b):
+        return float(t1)
+    return float(t1 - b / (2 * a))
+
+
+def cycle_length(t, y):
+    """The lag of the first high peak of the autocorrelation over the last cycles, in hours:
+    a rough period that tells a cycle's main peak from a second one inside it."""
+    start = max(t[0], t[-1] - 30.0 * (CYCLES + 1))
+    step = 0.1
+    grid = np.arange(start, t[-1], step)
+    if len(grid) < 40:
+        return None
+    v = np.interp(grid, t, y)
+    v = v - v.mean()
+    n = len(v)
+    ac = np.correlate(v, v, "full")[n - 1:] / np.arange(n, 0, -1)
+    if not ac[0] > 0:
+        return None
+    ac = ac / ac[0]
+    first, last = int(2.0 / step), n // 2
+    peaks = [i for i in range(max(first, 1), last) if ac[i] > ac[i - 1] and ac[i] >= ac[i + 1]]
+    if not peaks:
+        return None
+    best = max(ac[i] for i in peaks)
+    if not best > 0.3:
+        return None
+    return next(i for i in peaks if ac[i] >= 0.8 * best) * step
+
+
+def peak_times(t, y):
+    """Refined times of the main peak of every cycle: rows higher than their neighbours and
+    the highest within half a cycle on either side (a window that the run covers)."""
+    length = cycle_length(t, y)
+    if length is None:
+        return []
+    half = 0.5 * length
+    peaks = []
+    for i in range(1, len(y) - 1):
+        if not (y[i] > y[i - 1] and y[i] >= y[i + 1]):
+            continue
+        if t[i] - half < t[0] or t[i] + half > t[-1]:
+            continue
+        window = (t >= t[i] - half) & (t <= t[i] + half)
+        if y[i] >= np.max(y[window]):
+            peaks.append(refined_peak(t, y, i))
+    return peaks
+
+
+def column_summary(job, column):
+    t, y = job.time, job.data[:, column]
+    last = t >= t[-1] - LAST_HOURS
+    recent = y[last]
+    row = {"min": float(np.min(y)), "max": float(np.max(y)), "mean48": float(np.mean(recent)),
+           "period": None, "phase": None}
+    lo, hi = float(np.min(recent)), float(np.max(recent))
+    if not (np.isfinite(lo) and np.isfinite(hi)) or not (lo > 0 and hi / lo > OSCILLATION_RATIO):
+        return row
+    peaks = peak_times(t, y)
+    if len(peaks) < 2:
+        return row
+    peaks = peaks[-(CYCLES + 1):]
+    row["period"] = (peaks[-1] - peaks[0]) / (len(peaks) - 1)
+    ons = [on for on in job.lights_on() if on <= peaks[-1]]
+    if ons:
+        row["phase"] = peaks[-1] - ons[-1]
+    return row
+
+
+def summarize(jobdir, model=None):
+    """Per column of Data.txt: (code or None, quantity, figures)."""
+    job = Job(jobdir, model)
+    names = code_names()
+    return [(job.codes[c], job.label(c, names), column_summary(job, c))
+            for c in range(job.data.shape[1])]
+
+
+def figure_text(value, fmt):
+    return "-" if value is None else fmt % value
+
+
+def print_summary(rows, out):
+    out.write("column\tcode\tquantity\tmin\tmax\tmean_last_48h\tperiod_h\tphase_h\n")
+    for number, (code, label, s) in enumerate(rows, 1):
+        quantity = label.split(": ", 1)[1] if ": " in label else label
+        out.write(f"{number}\t{'' if code is None else code}\t{quantity}\t{s['min']:.6g}\t"
+                  f"{s['max']:.6g}\t{s['mean48']:.6g}\t{figure_text(s['period'], '%.2f')}\t"
+                  f"{figure_text(s['phase'], '%.2f')}\n")
+
+
+# ---- the plot ----------------------------------------------------------------------------------
+
+
+def chosen_columns(job, codes):
+    if codes is None:
+        return list(range(job.data.shape[1]))
+    columns = []
+    for code in codes:
+        if code not in job.codes:
+            listed = ", ".join(str(c) for c in job.codes if c is not None) or "none"
+            raise ToolError(f"output code {code} is not a column of {job.dir / 'Data.txt'} "
+                            f"(the model's .ops file lists: {listed})")
+        columns.append(job.codes.index(code))
+    return columns
+
+
+def plot(job, output, codes, t_from, t_to):
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    columns = chosen_columns(job, codes)
+    lo = job.time[0] if t_from is None else t_from
+    hi = job.time[-1] if t_to is None else t_to
+    if not hi > lo:
+        raise ToolError(f"empty time range: --from {lo:g} --to {hi:g}")
+    shown = (job.time >= lo) & (job.time <= hi)
+    if not np.any(shown):
+        raise ToolError(f"no rows between {lo:g} h and {hi:g} h (the job ran from "
+                        f"{job.time[0]:g} h to {job.time[-1]:g} h)")
+    names = code_names()
+    ncols = min(3, len(columns))
+    nrows = math.ceil(len(columns) / ncols)
+    fig, axes = plt.subplots(nrows, ncols, figsize=(4.2 * ncols, 2.4 * nrows), squeeze=False,
+                             sharex=True)
+    marks = [(x, "--", "tab:red") for x in job.parameter_changes()]
+    marks += [(x, ":", "tab:purple") for x in job.state_perturbation_times()]
+    spans = job.dark_spans()
+    for panel, column in enumerate(columns):
+        ax = axes[panel // ncols][panel % ncols]
+        for start, end in spans:
+            if end >= lo and start <= hi:
+                ax.axvspan(max(start, lo), min(end, hi), color="0.85", lw=0)
+        for x, style, colour in marks:
+            if lo <= x <= hi:
+                ax.axvline(x, ls=style, color=colour, lw=0.8)
+        ax.plot(job.time[shown], job.data[shown, column], lw=1.0, color="tab:blue")
+        ax.set_title(job.label(column, names), fontsize=8)
+        ax.set_xlim(lo, hi)
+        ax.tick_params(labelsize=7)
+    for panel in range(len(columns), nrows * ncols):
+        axes[panel // ncols][panel % ncols].axis("off")
+    for ax in axes[-1]:
+        ax.set_xlabel("time (h)", fontsize=8)
+    fig.suptitle(f"{job.dir}" + (f" (model {job.model})" if job.model else ""), fontsize=9)
+    fig.tight_layout(rect=(0, 0, 1, 0.97))
+    fig.savefig(output)
+    plt.close(fig)
+
+
+def parse_codes(text):
+    try:
+        codes = [int(c) for c in text.split(",") if c.strip()]
+    except ValueError:
+        raise ToolError(f"--codes {text!r}: expected output codes separated by commas, e.g. 1,4,10")
+    if not codes:
+        raise ToolError("--codes: no code given")
+    return codes
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog=PROGRAM, description=__doc__.split("\n\n")[0])
+    parser.add_argument("jobdir", metavar="JOBDIR")
+    parser.add_argument("--summary", action="store_true", help="print the summary figures")
+    parser.add_argument("-o", "--output", metavar="FILE", help="figure file (.png, .pdf or .svg; "
+                        "default JOBDIR/plot.png)")
+    parser.add_argument("--codes", help="output codes to plot, e.g. 1,4,10")
+    parser.add_argument("--from", dest="t_from", type=float, metavar="H")
+    parser.add_argument("--to", dest="t_to", type=float, metavar="H")
+    parser.add_argument("--model", metavar="M", help="model name (default: the one .ops file)")
+    args = parser.parse_args(argv)
+    try:
+        if args.summary:
+            print_summary(summarize(args.jobdir, args.model), sys.stdout)
+            return 0
+        job = Job(args.jobdir, args.model)
+        output = Path(args.output) if args.output else job.dir / "plot.png"
+        if output.suffix.lower() not in (".png", ".pdf", ".svg"):
+            raise ToolError(f"-o {output}: the figure file must end in .png, .pdf or .svg")
+        codes = parse_codes(args.codes) if args.codes else None
+        plot(job, output, codes, args.t_from, args.t_to)
+        print(output)
+        return 0
+    except ToolError as e:
+        print(f"{PROGRAM}: {e}", file=sys.stderr)
+        return 1
+    except OSError as e:
+        print(f"{PROGRAM}: {e}", file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
