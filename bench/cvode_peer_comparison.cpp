@@ -1,12 +1,12 @@
 // Work at equal accuracy: SUNDIALS CVODE's BDF method (Newton iteration, dense direct solver,
-// difference-quotient Jacobian) and our "ode15s" on the same model and example jobs, 240 h,
+// with its difference-quotient Jacobian and with the model's) and our "ode15s" (with the model's
+// Jacobian, as a job runs it) on the same model and example jobs, 240 h,
 // MaxStep 1, without output calls. For each tolerance pair (R, A) of the jobs (1e-6, 1e-8) and
 // (1e-4, 1e-7), both run at (s R, s A) for a few factors s, and every solution is measured against
 // the job's reference states (through the method's own interpolant) in units of (R, A): the row
 // error (|y - y_ref| - 5e-7) / (A + R |y_ref|), largest over rows and states. Prints one line per
 // run. A benchmark peer only, built when the SUNDIALS development files are there; neither the
 // program nor its tests use it.
-//   cvode_peer_comparison [--jacobian]     (--jacobian: both use the model's Jacobian)
 #include <cvode/cvode.h>
 #include <nvector/nvector_serial.h>
 #include <sundials/sundials_context.h>
@@ -21,10 +21,7 @@
 #include <vector>
 
 #include "../tests/integration/example_reference.h"
-#if __has_include("model/jacobian.h")
 #include "model/jacobian.h"
-#define VEMTOR_HAVE_MODEL_JACOBIAN 1
-#endif
 
 namespace {
 
@@ -43,7 +40,6 @@ int rhs(sunrealtype t, N_Vector y, N_Vector dydt, void* data) {
   return 0;
 }
 
-#ifdef VEMTOR_HAVE_MODEL_JACOBIAN
 int jacobian(sunrealtype t, N_Vector y, N_Vector, SUNMatrix J, void* data, N_Vector, N_Vector,
              N_Vector) {
   Job& job = *static_cast<Job*>(data);
@@ -55,7 +51,6 @@ int jacobian(sunrealtype t, N_Vector y, N_Vector, SUNMatrix J, void* data, N_Vec
     for (std::size_t j = 0; j < m.cols; ++j) SM_ELEMENT_D(J, i, j) = m(i, j);
   return 0;
 }
-#endif
 
 constexpr double kHours = 240;
 
@@ -68,7 +63,7 @@ struct Line {
 void print(const char* who, const std::string& example, const char* label, double s,
            const Line& l) {
   std::printf(
-      "%-16s %-9s %-7s x%-3g evals=%-6ld jacEvals=%-5ld jacobians=%-4ld LU=%-5ld steps=%-5ld "
+      "%-18s %-9s %-7s x%-3g evals=%-6ld jacEvals=%-5ld jacobians=%-4ld LU=%-5ld steps=%-5ld "
       "rejected=%-4ld rowError=%.3g%s\n",
       who, example.c_str(), label, s, l.evals, l.jacEvals, l.jacobians, l.lu, l.steps, l.rejected,
       l.rowError, l.failed ? " FAILED" : "");
@@ -97,11 +92,7 @@ Line runCvode(const std::string& example, double relTol, double absTol, double s
   SUNMatrix A = SUNDenseMatrix(n, n, sun);
   SUNLinearSolver LS = SUNLinSol_Dense(y, A, sun);
   CVodeSetLinearSolver(cvode, LS, A);
-#ifdef VEMTOR_HAVE_MODEL_JACOBIAN
   if (useJacobian) CVodeSetJacFn(cvode, jacobian);
-#else
-  (void)useJacobian;
-#endif
 
   Line line;
   double t = 0;
@@ -157,14 +148,7 @@ Line runOurs(const std::string& example, double relTol, double absTol, double s)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const bool useJacobian = argc > 1 && std::string(argv[1]) == "--jacobian";
-#ifndef VEMTOR_HAVE_MODEL_JACOBIAN
-  if (useJacobian) {
-    std::fprintf(stderr, "no model Jacobian in this build\n");
-    return 1;
-  }
-#endif
+int main() {
   struct Tolerances {
     double relTol, absTol;
     const char* label;
@@ -172,8 +156,10 @@ int main(int argc, char** argv) {
   for (const char* example : {"entrained", "stiff"})
     for (const Tolerances& tol : {Tolerances{1e-6, 1e-8, "1e-6"}, {1e-4, 1e-7, "1e-4"}})
       for (double s : {1.0, 2.0, 4.0, 8.0}) {
-        print(useJacobian ? "cvode-jacobian" : "cvode-bdf", example, tol.label, s,
-              runCvode(example, tol.relTol, tol.absTol, s, useJacobian));
+        print("cvode-bdf", example, tol.label, s,
+              runCvode(example, tol.relTol, tol.absTol, s, false));
+        print("cvode-bdf-jacobian", example, tol.label, s,
+              runCvode(example, tol.relTol, tol.absTol, s, true));
         print("ode15s", example, tol.label, s, runOurs(example, tol.relTol, tol.absTol, s));
       }
   return 0;

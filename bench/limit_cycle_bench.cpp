@@ -1,8 +1,8 @@
 // Limit-cycle refinement of the entrained example: the seed is what an "ode45" job over one
 // (or ten) days writes (RelTol 1e-6, AbsTol 1e-8, MaxStep 1, Refine 1, values rounded to six
 // decimals as in "Data.txt"); timed is the boundary-value solve with the job's options
-// (bcjac, NMax 5000, default tolerances). Counters: mesh points of the result, Newton
-// iterations, Newton matrices formed, derivative evaluations (all, and those spent on
+// (bcjac, the model Jacobian, NMax 5000, default tolerances). Counters: mesh points of the result,
+// Newton iterations, Newton matrices formed, derivative evaluations (all, and those spent on
 // Jacobians), the process's peak resident memory after the run, and the refined cycle against
 // the job's reference states in the seed's span ("refError": the largest row error
 // (|y - y_ref| - 5e-7) / (1e-6 + 1e-3 |y_ref|), 1e-3 and 1e-6 the solve's tolerances, with the
@@ -16,6 +16,7 @@
 
 #include "../tests/integration/example_reference.h"
 #include "integration/limit_cycle.h"
+#include "model/jacobian.h"
 #include "runtime/bvp/bvp_solver.h"
 #include "runtime/bvp/collocation.h"
 #include "runtime/bvp/last_warning.h"
@@ -75,6 +76,9 @@ void refineExample(benchmark::State& state, double hours) {
     vemtor::RunContext ctx = vemtor::testing::exampleContext("entrained");
     auto rhs = [&ctx](double t, const rt::bvp::Vec& y, rt::bvp::Vec& dydt) {
       vemtor::equations(ctx, t, y, dydt);
+    };
+    options.Jacobian = [&ctx](double t, const rt::bvp::Vec& y, rt::DenseMatrix& J) {
+      vemtor::modelJacobian(ctx, t, y, J);
     };
     rt::setLastWarning("", "");
     lc = rt::bvp::solve(rhs, vemtor::bc, seed, options, &stats);

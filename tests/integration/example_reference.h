@@ -13,6 +13,7 @@
 #include "../support/number_rows.h"
 #include "job/run_context.h"
 #include "model/equations.h"
+#include "model/jacobian.h"
 #include "runtime/ode/integrate.h"
 
 namespace vemtor::testing {
@@ -115,7 +116,8 @@ class ReferenceMeasure {
   ReferenceErrors errors_;
 };
 
-// Integrates the example over [0, hours] with the method's tolerances (relTol, absTol) and
+// Integrates the example over [0, hours] with the method's tolerances (relTol, absTol), the
+// model's Jacobian for the methods that need one, as a job does, and
 // compares with its reference rows in units of (unitRelTol, unitAbsTol), by default the same.
 // Without recording (record false) there is no output function, so the work counts only the
 // method's own evaluations.
@@ -147,6 +149,9 @@ inline ExampleRun runExample(const std::string& example, const std::string& meth
   };
   auto rhs = [&ctx](double t, const std::vector<double>& y, std::vector<double>& dydt) {
     equations(ctx, t, y, dydt);
+  };
+  options.Jacobian = [&ctx](double t, const std::vector<double>& y, rt::DenseMatrix& J) {
+    modelJacobian(ctx, t, y, J);
   };
   const rt::ode::Result result = rt::ode::integrate(method, rhs, 0.0, hours, y0, options);
   static_cast<ReferenceErrors&>(run) = measure.errors();
