@@ -1,7 +1,8 @@
-// The stiff methods' work at their accuracy: "ode15s" and "ode23s" on both example jobs (240 h,
-// MaxStep 1, Refine 1) at the jobs' tolerances (RelTol 1e-6, AbsTol 1e-8) and at loose ones
-// (RelTol 1e-4, AbsTol 1e-7), each measured against the job's reference states through the
-// method's continuous solution. Counters: the work of the solve, and the largest row error,
+// The stiff methods' work at their accuracy: "ode15s", "ode23s", "ode23t", "ode23tb" on both
+// example jobs (240 h, MaxStep 1, Refine 1) at the jobs' tolerances (RelTol 1e-6, AbsTol 1e-8) and
+// at loose ones (RelTol 1e-4, AbsTol 1e-7), each measured against the job's reference states
+// through the method's continuous solution. Counters: the work of the solve, and the largest row
+// error,
 // (|y - y_ref| - 5e-7) / (AbsTol + RelTol |y_ref|) over the reference rows and states; and
 // "methodEvals", the evaluations of the same solve without an output function, which leaves out
 // the driver's evaluations at output points.
@@ -42,7 +43,7 @@ const bool registered = [] {
     const char* label;
   };
   for (const char* example : {"entrained", "stiff"})
-    for (const char* method : {"ode15s", "ode23s"})
+    for (const char* method : {"ode15s", "ode23s", "ode23t", "ode23tb"})
       for (const Tolerances& tol : {Tolerances{1e-6, 1e-8, "tol1e-6"}, {1e-4, 1e-7, "tol1e-4"}}) {
         const std::string name = std::string(method) + "/" + example + "/" + tol.label;
         benchmark::RegisterBenchmark(name.c_str(), measure, std::string(example),
