@@ -3,9 +3,7 @@
 // at loose ones (RelTol 1e-4, AbsTol 1e-7), each measured against the job's reference states
 // through the method's continuous solution. Counters: the work of the solve, and the largest row
 // error,
-// (|y - y_ref| - 5e-7) / (AbsTol + RelTol |y_ref|) over the reference rows and states; and
-// "methodEvals", the evaluations of the same solve without an output function, which leaves out
-// the driver's evaluations at output points.
+// (|y - y_ref| - 5e-7) / (AbsTol + RelTol |y_ref|) over the reference rows and states.
 #include <benchmark/benchmark.h>
 
 #include <exception>
@@ -28,10 +26,7 @@ void measure(benchmark::State& state, const std::string& example, const std::str
       return;
     }
   }
-  const vemtor::testing::ExampleRun bare =
-      vemtor::testing::runExample(example, method, relTol, absTol, 1.0, 1, 240, false);
   bench::reportWork(state, run.stats);
-  state.counters["methodEvals"] = static_cast<double>(bare.stats.rhsEvals);
   state.counters["rowError"] = run.maxRowError;
   state.counters["scaledError"] = run.maxScaledError;
   state.counters["worstTime"] = run.worstTime;

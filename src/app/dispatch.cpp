@@ -7,9 +7,13 @@
 #include <stdexcept>
 
 #include "app/argument_counts.h"
+#include "app/exit_status.h"
 #include "app/hooks.h"
 #include "app/return_msg.h"
+#include "app/stop_signals.h"
 #include "job/run.h"
+#include "runtime/control/stop_request.h"
+#include "runtime/text/text_file.h"
 
 namespace vemtor {
 
@@ -23,14 +27,16 @@ const std::string& required(const std::optional<std::string>& value, const char*
   return *value;
 }
 
-void report(const std::string& msgstr) {
-  std::fprintf(stderr, "%s\n", msgstr.c_str());
+// The message goes to standard error, with `detail` (what the fixed message cannot say), and
+// unchanged to "ReturnMsg.txt".
+void report(const std::string& msgstr, const std::string& detail = "") {
+  std::fprintf(stderr, "%s%s%s\n", msgstr.c_str(), detail.empty() ? "" : " ", detail.c_str());
   ReturnMsg(msgstr);
 }
 
 }  // namespace
 
-void vemtor_06(RunContext& ctx, const std::vector<std::string>& args, int nargout) {
+int vemtor_06(RunContext& ctx, const std::vector<std::string>& args, int nargout) {
   checkArgumentCounts(signatureOf("vemtor_06"), static_cast<int>(args.size()), nargout);
   auto arg = [&](std::size_t k) -> std::optional<std::string> {
     if (k < args.size()) return args[k];
@@ -40,8 +46,9 @@ void vemtor_06(RunContext& ctx, const std::vector<std::string>& args, int nargou
   const std::optional<std::string> tmax = arg(1);
   const std::string mode = args.size() < 3 ? "run" : args[2];
 
-  if (mode != "run" && mode != "final") return;
-  std::string msgstr;
+  if (mode != "run" && mode != "final") return kExitDone;
+  std::string msgstr, detail;
+  int status = kExitJobFailed;
   try {
     if (mode == "run") {
       const std::string& t = required(tmax, "tmax", "simulation length in hours (second argument)");
@@ -50,7 +57,17 @@ void vemtor_06(RunContext& ctx, const std::vector<std::string>& args, int nargou
     } else {
       final(required(modelname, "modelname", "model name (first argument)"));
     }
-    return;
+    if (!ctx.seedFallbackReason) return kExitDone;
+    std::fprintf(stderr, "The limit-cycle refinement used its seed: %s\n",
+                 ctx.seedFallbackReason->c_str());
+    return kExitSeedUsed;
+  } catch (const rt::Interrupted& e) {
+    msgstr = "The job was stopped by " + signalName(e.signal()) + " (signal " +
+             std::to_string(e.signal()) + "): " + e.what() + "; no result file was written.";
+    status = exitStatusOfSignal(e.signal());
+  } catch (const rt::FileNotFound& e) {
+    msgstr = e.what();
+    detail = "The missing file is " + rt::quoteText(e.file(), 200) + ".";
   } catch (const std::bad_alloc&) {
     msgstr = "Out of memory: the job needs more memory than is available.";
   } catch (const std::exception& e) {
@@ -58,7 +75,8 @@ void vemtor_06(RunContext& ctx, const std::vector<std::string>& args, int nargou
   } catch (...) {
     msgstr = "The job ended with an unknown error.";
   }
-  report(msgstr);
+  report(msgstr, detail);
+  return status;
 }
 
 }  // namespace vemtor

@@ -11,7 +11,8 @@ namespace vemtor {
 // length in hours, mode "run" (the default) or "final"); `nargout` is the number of results
 // the caller asks for. Too many of either raises ArgumentCountError, which nothing catches.
 // Any failure of the job is caught here, echoed on standard error and written to
-// "ReturnMsg.txt"; a failure to write that file propagates.
-void vemtor_06(RunContext& ctx, const std::vector<std::string>& args, int nargout = 0);
+// "ReturnMsg.txt"; a failure to write that file propagates (StatusFileError). Returns the
+// process exit status (app/exit_status.h).
+int vemtor_06(RunContext& ctx, const std::vector<std::string>& args, int nargout = 0);
 
 }  // namespace vemtor

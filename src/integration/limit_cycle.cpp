@@ -10,7 +10,7 @@
 #include "model/jacobian.h"
 #include "runtime/bvp/bvp_solver.h"
 #include "runtime/bvp/last_warning.h"
-#include "runtime/text/text_file.h"
+#include "runtime/control/stop_request.h"
 
 namespace vemtor {
 
@@ -34,8 +34,10 @@ namespace {
 
 enum class Outcome { Found, NotConverged, NotFound };
 
+// The solve inside its own trap: any failure of the solver or of the model falls back to the
+// seed, with the reason kept for the diagnostics. Only a stop request goes on to the caller.
 Outcome solveForCycle(RunContext& ctx, const BoundaryValueOptions& options,
-                      const rt::bvp::Mesh& rinit, rt::bvp::Mesh& lc) {
+                      const rt::bvp::Mesh& rinit, rt::bvp::Mesh& lc, std::string& reason) {
   rt::bvp::Stats stats;
   try {
     rt::bvp::Options o;
@@ -57,44 +59,46 @@ Outcome solveForCycle(RunContext& ctx, const BoundaryValueOptions& options,
     };
     lc = rt::bvp::solve(rhs, bc, rinit, o, &stats);
     addSolveStats(ctx.STATS, stats);
-    const std::string msgid = rt::lastWarning().identifier;
-    return msgid.empty() ? Outcome::Found : Outcome::NotConverged;
-  } catch (...) {
-    // The refinement falls back to the seed; the error's text is not reported.
+    const rt::Warning warning = rt::lastWarning();
+    if (warning.identifier.empty()) return Outcome::Found;
+    reason = warning.message;
+    return Outcome::NotConverged;
+  } catch (const rt::Interrupted&) {
+    throw;
+  } catch (const std::exception& e) {
     addSolveStats(ctx.STATS, stats);
-    return Outcome::NotFound;
+    reason = e.what();
+  } catch (...) {
+    addSolveStats(ctx.STATS, stats);
+    reason = "an unknown error";
   }
+  return Outcome::NotFound;
 }
 
 }  // namespace
 
 SegmentResult refineLimitCycle(RunContext& ctx, const BoundaryValueOptions& options) {
   const std::size_t numOps = ctx.OPREQUIRED.size();
+  // The seed files stay until the result files of the job replace them: a job that ends
+  // with an error leaves them as they were.
+  const LimitCycleSeed seed = readLimitCycleSeed(numOps);
+  const LimitCycleSeed merged = mergeRepeatedTimes(seed);
   rt::bvp::Mesh rinit;
-  rinit.x = readSeedTimes("Time.txt");
-  rt::deleteFile("Time.txt");
-  rinit.y = readSeedStates("Data.txt", numOps);
-  rt::deleteFile("Data.txt");
-  if (rinit.x.size() != rinit.y.size())
-    throw std::runtime_error("The limit-cycle seed does not fit together: \"Time.txt\" holds " +
-                             std::to_string(rinit.x.size()) + " times, \"Data.txt\" " +
-                             std::to_string(rinit.y.size()) + " rows of " + std::to_string(numOps) +
-                             " values.");
+  rinit.x = merged.t;
+  rinit.y = merged.y;
 
   rt::setLastWarning("", "");
   rt::bvp::Mesh lc;
-  switch (solveForCycle(ctx, options, rinit, lc)) {
-    case Outcome::Found:
-      ReturnMsg("Limit cycle found successfully!");
-      break;
-    case Outcome::NotConverged:
-      ReturnMsg("BVS does not converge! Using seed instead.");
-      lc = rinit;
-      break;
-    case Outcome::NotFound:
-      ReturnMsg("Limit cycle not found! Using seed instead.");
-      lc = rinit;
-      break;
+  std::string reason;
+  const Outcome outcome = solveForCycle(ctx, options, rinit, lc, reason);
+  if (outcome == Outcome::Found) {
+    ReturnMsg("Limit cycle found successfully!");
+  } else {
+    ReturnMsg(outcome == Outcome::NotConverged ? "BVS does not converge! Using seed instead."
+                                               : "Limit cycle not found! Using seed instead.");
+    ctx.seedFallbackReason = reason.empty() ? "no reason given" : reason;
+    lc.x = seed.t;
+    lc.y = seed.y;
   }
 
   const std::size_t points = lc.x.size();

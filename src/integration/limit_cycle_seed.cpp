@@ -61,6 +61,35 @@ std::vector<std::vector<double>> readSeedStates(const std::string& fileName, std
   return y;
 }
 
+LimitCycleSeed readLimitCycleSeed(std::size_t numOps) {
+  LimitCycleSeed seed;
+  seed.t = readSeedTimes("Time.txt");
+  if (numOps == 0)
+    throw std::runtime_error(
+        "The limit-cycle seed cannot be used: the job's \".ops\" file lists no output codes, "
+        "and every row of the seed needs one value per output code.");
+  seed.y = readSeedStates("Data.txt", numOps);
+  if (seed.t.size() != seed.y.size())
+    throw std::runtime_error("The limit-cycle seed does not fit together: \"Time.txt\" holds " +
+                             std::to_string(seed.t.size()) + " times, \"Data.txt\" " +
+                             std::to_string(seed.y.size()) + " rows of " + std::to_string(numOps) +
+                             " values.");
+  return seed;
+}
+
+LimitCycleSeed mergeRepeatedTimes(const LimitCycleSeed& seed) {
+  LimitCycleSeed merged;
+  for (std::size_t i = 0; i < seed.t.size(); ++i) {
+    if (!merged.t.empty() && merged.t.back() == seed.t[i]) {
+      merged.y.back() = seed.y[i];
+      continue;
+    }
+    merged.t.push_back(seed.t[i]);
+    merged.y.push_back(seed.y[i]);
+  }
+  return merged;
+}
+
 std::size_t meshPointLimit(const std::string& NMax) {
   const double v = rt::str2double(NMax);
   if (!(v >= 2) || v != std::floor(v))

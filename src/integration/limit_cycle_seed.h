@@ -20,6 +20,23 @@ std::vector<double> readSeedTimes(const std::string& fileName);
 // names the file.
 std::vector<std::vector<double>> readSeedStates(const std::string& fileName, std::size_t numOps);
 
+// A whole seed: times and one state row per time.
+struct LimitCycleSeed {
+  std::vector<double> t;
+  std::vector<std::vector<double>> y;
+};
+
+// Reads and checks the whole seed ("Time.txt" and "Data.txt" in the current directory) for a
+// job of `numOps` output codes, and leaves both files as they are. A seed that cannot be used
+// (a file that cannot be read, a text that is not a number, a short last group, a count of
+// times other than the count of rows, a job without output codes) is an error that says why.
+LimitCycleSeed readLimitCycleSeed(std::size_t numOps);
+
+// The seed with each run of consecutive rows of equal times replaced by its last row. Six
+// decimals print two steps closer than 5e-7 h at the same time; the later row is the one the
+// run reached.
+LimitCycleSeed mergeRepeatedTimes(const LimitCycleSeed& seed);
+
 // The "NMax" text as the mesh-point limit of the solver: a whole number of at least 2 in the
 // number syntax of the settings; values above kMaxMeshPoints count as kMaxMeshPoints. Anything
 // else is an error that names the text.

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "integration/breakpoints.h"
 #include "integration/limit_cycle.h"
 #include "integration/solve_stats.h"
 #include "model/equations.h"
@@ -41,7 +42,8 @@ bool isSolverName(const std::string& name) {
 }
 
 SegmentResult integrateSegment(RunContext& ctx, const std::string& method,
-                               const IntegratorOptions& options, double t0, double tEnd,
+                               const IntegratorOptions& options,
+                               const std::vector<double>& breakpoints, double t0, double tEnd,
                                const std::vector<double>& y0) {
   if (y0.size() != kNumStates)
     throw std::runtime_error("The initial state has " + std::to_string(y0.size()) +
@@ -50,6 +52,7 @@ SegmentResult integrateSegment(RunContext& ctx, const std::string& method,
                              " numbers.");
   IntegratorOptions opts = options;
   opts.keepStates = false;  // the recorder keeps the rows; the driver needs the last state only
+  opts.Breakpoints = segmentBreakpoints(breakpoints, t0, tEnd);
   opts.Jacobian = [&ctx](double t, const rt::ode::Vec& y, rt::DenseMatrix& J) {
     modelJacobian(ctx, t, y, J);
   };
@@ -73,6 +76,8 @@ double runSolver(RunContext& ctx, const std::string& ODESolver, const SolverOpti
     throw std::logic_error("runSolver: the option set does not fit the solver \"" + ODESolver +
                            "\".");
 
+  // The light switches and window edges, found once for all segments.
+  const std::vector<double> breakpoints = refinement ? std::vector<double>{} : jobBreakpoints(ctx);
   double val = 0;
   const std::size_t n = timespans.rows();
   std::vector<double> state = StateValues;
@@ -81,8 +86,8 @@ double runSolver(RunContext& ctx, const std::string& ODESolver, const SolverOpti
     state = state_t(ctx, state, t0);
     const SegmentResult segment =
         refinement ? refineLimitCycle(ctx, std::get<BoundaryValueOptions>(options))
-                   : integrateSegment(ctx, ODESolver, std::get<IntegratorOptions>(options), t0,
-                                      timespans.at(i, 2), state);
+                   : integrateSegment(ctx, ODESolver, std::get<IntegratorOptions>(options),
+                                      breakpoints, t0, timespans.at(i, 2), state);
     if (segment.t.empty() || segment.r.empty())
       throw std::runtime_error("Segment " + std::to_string(i) + " of the run (solver \"" +
                                ODESolver + "\") produced no output points.");

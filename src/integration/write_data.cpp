@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "integration/result_bound.h"
 #include "model/perturbation.h"
 #include "model/recorded_point.h"
 
@@ -12,8 +13,13 @@ namespace {
 
 // Fills row k of the result tables with time tau and the values of the output point (t, y):
 // the output quantities, light row and temperature there, and the perturbed parameters in force
-// at t.
+// at t. A row that would take the result files past their bound ends the job there, before the
+// tables grow any further.
 void fillRow(RunContext& ctx, std::size_t k, double tau, double t, const std::vector<double>& y) {
+  const std::size_t width = resultRowWidth(ctx);
+  if (k * width + ctx.PETURBED_PARAMS.size() > kMaxResultValues)
+    resultBoundExceeded("at t = " + std::to_string(tau) + " h the run reached " +
+                        std::to_string(k) + " rows of " + std::to_string(width) + " values");
   recordPoint(ctx, t, y);
   ctx.RESULTS.setRow(k, ctx.OUTPUT);
   ctx.TIME_POINTS.setRow(k, &tau, 1);
@@ -49,9 +55,11 @@ int WriteData(RunContext& ctx, double t, const std::vector<double>& y, const std
     *ctx.NextRow += 1;
     fillRow(ctx, static_cast<std::size_t>(*ctx.NextRow), t, t, y);
   } else if (flag == "init" && !ctx.i) {
+    // The first "init" carries the start of the run's first segment, which is 0 unless a
+    // state perturbation comes before 0.
     ctx.i = 1;
     ctx.NextRow = 1;
-    fillRow(ctx, 1, 0.0, t, y);
+    fillRow(ctx, 1, t == 0 ? 0.0 : t, t, y);
   }
   return 0;
 }

@@ -9,10 +9,12 @@
 #include "input/perturbations.h"
 #include "input/settings.h"
 #include "integration/limit_cycle.h"
+#include "integration/result_bound.h"
 #include "integration/run_solver.h"
 #include "integration/solver_options.h"
 #include "integration/write_data.h"
 #include "output/result_files.h"
+#include "runtime/control/stop_request.h"
 #include "runtime/text/str2double.h"
 #include "runtime/text/text_file.h"
 
@@ -61,6 +63,15 @@ SolverOptions buildOptions(RunContext& ctx, const RunSettings& s, const std::str
     return WriteData(ctx, t, y, flag);
   };
   return o;
+}
+
+// A refinement is one solve over the whole seed: state perturbations play no part in it, so
+// their segments are joined into one from the start of the first to the end of the last.
+Matrix solveSpans(const std::string& ODESolver, const Matrix& timespans) {
+  if (ODESolver != "bvp4c" || timespans.rows() < 2) return timespans;
+  Matrix whole(0, 2);
+  whole.appendRow({timespans.at(1, 1), timespans.at(timespans.rows(), 2)});
+  return whole;
 }
 
 std::size_t rowCount(double ubound) {
@@ -126,9 +137,15 @@ void run(RunContext& ctx, const std::string& modelname, const std::string& tmaxT
   const std::string& ODESolver = requireSetting(settings.ODESolver, "ODESolver", "solver",
                                                 "the name of the method");  // 9
   const SolverOptions options = buildOptions(ctx, settings, ODESolver);
-  const double ubound = runSolver(ctx, ODESolver, options, timespans, State_Vals);  // 10
-  trimResultTables(ctx, rowCount(ubound));                                          // 11
-  writeResultFiles(ctx);                                                            // 12
+  const double ubound =
+      runSolver(ctx, ODESolver, options, solveSpans(ODESolver, timespans), State_Vals);  // 10
+  trimResultTables(ctx, rowCount(ubound));                                               // 11
+  rt::throwIfStopRequested([&] {
+    return "the run had reached its end (t = " + std::to_string(tmax) +
+           " h) before its result files were written";
+  });
+  checkResultBound(ctx);
+  writeResultFiles(ctx);  // 12
   ctx.STATS.rowsWritten = ctx.TIME_POINTS.rows();
   if (!ctx.ENVFILE.empty()) DoCalculations(modelname);  // 13
 }  // 14

@@ -70,6 +70,8 @@ struct RunContext {
   // Job options and counters outside the model.
   bool FULL_PRECISION = false;  // "precision=full": result values with 17 significant digits
   SolveStats STATS;
+  // Set when a limit-cycle refinement used its seed: the solver's reason.
+  std::optional<std::string> seedFallbackReason;
 
   // Persistent values, each owned by one operation; unset until their owner first runs.
   std::optional<double> NextRow;        // WriteData: last recorded row

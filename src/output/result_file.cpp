@@ -2,32 +2,31 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 #include "output/fixed_format.h"
 #include "output/full_precision_format.h"
+#include "runtime/text/text_file.h"
 
 namespace vemtor {
 
 namespace {
 // Large enough that a typical job writes each result file with one write.
 constexpr std::size_t kBufferBytes = 1 << 22;
+// Room past kBufferBytes for the number (and its end character) that crosses it.
+constexpr std::size_t kBufferRoom = kBufferBytes + kFixed6MaxChars + 1;
 
 std::string reasonOf(int err) { return err == 0 ? "input/output error" : std::strerror(err); }
 }  // namespace
 
-ResultFile::ResultFile(std::string name, NumberFormat format)
-    : name_(std::move(name)), temp_(temporaryName(name_)), format_(format) {
-  file_ = std::fopen(temp_.c_str(), "w");
+ResultFile::ResultFile(std::string name, NumberFormat format, std::string kind)
+    : name_(std::move(name)), kind_(std::move(kind)), format_(format) {
+  file_ = rt::createTemporaryFile(name_, temp_);
   if (!file_) {
-    const int err = errno;
-    const std::string what = "cannot create \"" + temp_ + "\"";
     temp_.clear();  // nothing of ours to remove
-    fail(err, what);
+    failWith(reasonOf(errno), "cannot create a temporary file beside it");
   }
-  buffer_.reserve(kBufferBytes + kFixed6MaxChars + 1);
+  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferRoom);
 }
 
 ResultFile::~ResultFile() { discard(); }
@@ -38,34 +37,30 @@ void ResultFile::discard() {
     file_ = nullptr;
   }
   if (!temp_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(temp_, ec);
+    std::remove(temp_.c_str());
     temp_.clear();
   }
 }
 
-void ResultFile::fail(int err, const std::string& what) { failWith(reasonOf(err), what); }
+void ResultFile::fail(int err) { failWith(reasonOf(err)); }
 
 void ResultFile::failWith(const std::string& reason, const std::string& what) {
   discard();
-  std::error_code ec;
-  // What an earlier job left under this name must not pass for this job's result.
-  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(name_, ec)))
-    std::filesystem::remove(name_, ec);
-  throw std::runtime_error("Cannot write the result file \"" + name_ +
+  throw std::runtime_error("Cannot write the " + kind_ + " \"" + name_ +
                            "\": " + (what.empty() ? "" : what + ": ") + reason + ".");
 }
 
 void ResultFile::flushBuffer() {
-  if (buffer_.empty()) return;
+  if (used_ == 0) return;
   errno = 0;
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) fail(errno);
-  buffer_.clear();
+  if (std::fwrite(buffer_.get(), 1, used_, file_) != used_) fail(errno);
+  used_ = 0;
 }
 
 void ResultFile::text(std::string_view s) {
-  if (!file_) throw std::logic_error("write to the closed result file \"" + name_ + "\"");
-  if (buffer_.size() + s.size() > kBufferBytes) {
+  if (!file_) throw std::logic_error("write to the closed " + kind_ + " \"" + name_ + "\"");
+  if (s.empty()) return;
+  if (used_ + s.size() > kBufferBytes) {
     flushBuffer();
     if (s.size() > kBufferBytes) {
       errno = 0;
@@ -73,21 +68,22 @@ void ResultFile::text(std::string_view s) {
       return;
     }
   }
-  buffer_.append(s);
+  std::memcpy(buffer_.get() + used_, s.data(), s.size());
+  used_ += s.size();
 }
 
 void ResultFile::number(double v, char end) {
-  if (!file_) throw std::logic_error("write to the closed result file \"" + name_ + "\"");
-  char digits[kFixed6MaxChars + 1];
+  if (!file_) throw std::logic_error("write to the closed " + kind_ + " \"" + name_ + "\"");
   static_assert(kFull17MaxChars <= kFixed6MaxChars);
-  char* last = format_ == NumberFormat::Full17 ? formatFull17(v, digits) : formatFixed6(v, digits);
+  char* const at = buffer_.get() + used_;
+  char* last = format_ == NumberFormat::Full17 ? formatFull17(v, at) : formatFixed6(v, at);
   *last++ = end;
-  buffer_.append(digits, static_cast<std::size_t>(last - digits));
-  if (buffer_.size() >= kBufferBytes) flushBuffer();
+  used_ = static_cast<std::size_t>(last - buffer_.get());
+  if (used_ >= kBufferBytes) flushBuffer();
 }
 
-void ResultFile::commit() {
-  if (!file_) throw std::logic_error("commit of the closed result file \"" + name_ + "\"");
+void ResultFile::close() {
+  if (!file_) throw std::logic_error("close of the closed " + kind_ + " \"" + name_ + "\"");
   flushBuffer();
   errno = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_)) fail(errno);
@@ -95,9 +91,15 @@ void ResultFile::commit() {
   file_ = nullptr;
   errno = 0;
   if (std::fclose(f) != 0) fail(errno);
-  std::error_code ec;
-  std::filesystem::rename(temp_, name_, ec);
-  if (ec) failWith(ec.message(), "cannot put \"" + temp_ + "\" in its place");
+}
+
+void ResultFile::place(RenameFunction rename) {
+  if (file_ || temp_.empty())
+    throw std::logic_error("place of the " + kind_ + " \"" + name_ + "\" before its close");
+  if (rename(temp_.c_str(), name_.c_str()) != 0) {
+    const int err = errno;
+    failWith(reasonOf(err), "cannot put it in place");
+  }
   temp_.clear();
 }
 

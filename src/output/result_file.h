@@ -1,8 +1,12 @@
 #pragma once
-// One result file, written so that no cut-short file ever carries the result's name: the text
-// goes to a temporary file beside it, which replaces the result file only when every byte was
-// written and the file was closed without error.
+// One output file of a job, written so that nothing cut short ever carries its name and no file
+// that is already there is ever written through: the text goes to a new temporary file beside
+// it (created exclusively, never through a link), which is renamed into place only when every
+// byte was written and the file was closed without error. ResultSet puts several files in
+// place together.
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,9 +17,11 @@ enum class NumberFormat { Fixed6, Full17 };
 
 class ResultFile {
  public:
-  // Creates the temporary file; fails with a message naming the result file and the reason.
-  explicit ResultFile(std::string name, NumberFormat format = NumberFormat::Fixed6);
-  // A file that was not committed is removed again.
+  // Creates the temporary file; fails with a message naming the file and the reason. `kind`
+  // names what the file is in messages ("result file", "status file").
+  explicit ResultFile(std::string name, NumberFormat format = NumberFormat::Fixed6,
+                      std::string kind = "result file");
+  // A temporary file that was not put in place is removed.
   ~ResultFile();
   ResultFile(const ResultFile&) = delete;
   ResultFile& operator=(const ResultFile&) = delete;
@@ -23,24 +29,31 @@ class ResultFile {
   void text(std::string_view s);
   // v in the file's number format, followed by the character `end` ('\t' or '\n').
   void number(double v, char end);
-  // Writes what is buffered, closes and renames the file into place. On any failure the
-  // temporary file is removed, an earlier file of the same name is removed too (it belongs to
-  // another job), and the error names the result file and the operating system's reason.
-  void commit();
+  // Writes what is buffered and closes the temporary file. On any failure the temporary file
+  // is removed and the error names the file and the operating system's reason.
+  void close();
+  // Renames the closed temporary file to the file's name with `rename` (the system's, but
+  // for tests): a file or a link of that name is replaced, never followed. Fails like close().
+  using RenameFunction = int (*)(const char* from, const char* to);
+  void place(RenameFunction rename = std::rename);
 
-  static std::string temporaryName(const std::string& name) { return name + ".partial"; }
+  const std::string& name() const { return name_; }
+  // The error for this file, with `reason` (and what was being done, when not empty).
+  [[noreturn]] void failWith(const std::string& reason, const std::string& what = "");
 
  private:
   void flushBuffer();
-  [[noreturn]] void fail(int err, const std::string& what = "");
-  [[noreturn]] void failWith(const std::string& reason, const std::string& what);
+  [[noreturn]] void fail(int err);
   void discard();
 
   std::string name_;
+  std::string kind_;
   std::string temp_;
   NumberFormat format_;
   std::FILE* file_ = nullptr;
-  std::string buffer_;
+  // The bytes not written yet; numbers are formatted in place, past `used_`.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace vemtor

@@ -1,17 +1,17 @@
 #include "output/result_files.h"
 
-#include "output/result_file.h"
+#include "output/result_set.h"
+#include "runtime/control/stop_request.h"
 
 namespace vemtor {
 
 namespace {
 
 // Every element, one per line ("%f\n").
-void writeColumn(const std::string& name, const Matrix& m, NumberFormat format) {
-  ResultFile file(name, format);
+void writeColumn(ResultFile& file, const Matrix& m) {
   for (std::size_t c = 1; c <= m.cols(); ++c)
     for (std::size_t r = 1; r <= m.rows(); ++r) file.number(m.at(r, c), '\n');
-  file.commit();
+  file.close();
 }
 
 // Every row on its line, each value followed by a tab ("%f\t" ... "\n").
@@ -22,32 +22,33 @@ void writeRows(ResultFile& file, const Matrix& m) {
   }
 }
 
-void writeTable(const std::string& name, const Matrix& m, NumberFormat format) {
-  ResultFile file(name, format);
+void writeTable(ResultFile& file, const Matrix& m) {
   writeRows(file, m);
-  file.commit();
+  file.close();
 }
 
 }  // namespace
 
 void writeResultFiles(const RunContext& ctx) {
   const NumberFormat format = ctx.FULL_PRECISION ? NumberFormat::Full17 : NumberFormat::Fixed6;
-  writeColumn("Time.txt", ctx.TIME_POINTS, format);
-  writeTable("Data.txt", ctx.RESULTS, format);
-  if (ctx.HAS_LD > 0) writeTable("LD.txt", ctx.LD_CYCLE, format);
-  if (ctx.HAS_TEMP > 0) writeColumn("Temp.txt", ctx.TEMP_CYCLE, format);
+  ResultSet set;
+  writeColumn(set.add("Time.txt", format), ctx.TIME_POINTS);
+  writeTable(set.add("Data.txt", format), ctx.RESULTS);
+  if (ctx.HAS_LD > 0) writeTable(set.add("LD.txt", format), ctx.LD_CYCLE);
+  if (ctx.HAS_TEMP > 0) writeColumn(set.add("Temp.txt", format), ctx.TEMP_CYCLE);
   if (ctx.HAS_VERN > 0) {
-    ResultFile file("Vern.txt");
+    ResultFile& file = set.add("Vern.txt");
     for (const std::string& line : ctx.VERN_VALS) file.text(line);
-    file.commit();
+    file.close();
   }
   if (!ctx.PETURBED_PARAMS.empty()) {
-    ResultFile file("ParamVals.txt", format);
+    ResultFile& file = set.add("ParamVals.txt", format);
     for (const double number : ctx.PETURBED_PARAMS) file.number(number, '\t');
     file.text("\n");
-    writeRows(file, ctx.PARAMETERS);
-    file.commit();
+    writeTable(file, ctx.PARAMETERS);
   }
+  rt::throwIfStopRequested([] { return std::string("the result files were being written"); });
+  set.commit();
 }
 
 }  // namespace vemtor

@@ -77,11 +77,15 @@ class Matrix {
   void materialise(std::size_t r) {
     if (r > stored()) data_.resize(r * cols_, 0.0);
   }
+  // Inline: every element access checks; the message is built out of line.
   void check(std::size_t r, std::size_t c) const {
-    if (r < 1 || r > rows_ || c < 1 || c > cols_)
-      throw std::out_of_range("Index exceeds matrix dimensions: (" + std::to_string(r) + ", " +
-                              std::to_string(c) + ") of a " + std::to_string(rows_) + "x" +
-                              std::to_string(cols_) + " table.");
+    if (r - 1 >= rows_ || c - 1 >= cols_) [[unlikely]]
+      outOfRange(r, c);
+  }
+  [[noreturn]] [[gnu::noinline, gnu::cold]] void outOfRange(std::size_t r, std::size_t c) const {
+    throw std::out_of_range("Index exceeds matrix dimensions: (" + std::to_string(r) + ", " +
+                            std::to_string(c) + ") of a " + std::to_string(rows_) + "x" +
+                            std::to_string(cols_) + " table.");
   }
 
   std::size_t rows_ = 0;

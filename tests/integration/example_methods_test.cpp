@@ -75,20 +75,35 @@ TEST_P(ExampleMethods, StaysWithinTheBoundOfTheReference) {
   }
 }
 
+// Bounds about 1.5 times what each method reaches today, with the steps landing on the light
+// switches. At the jobs' tolerances the aim is 30 for "ode45", "ode23", "ode113" and "ode15s",
+// 50 for the second-order stiff methods; "ode23t" on the entrained example and the three
+// second-order stiff methods on the stiff one stay above it (their worst errors sit 3 to 4.5 h
+// after the first switch on the entrained one, at the end of the first 12 h, its transient, on
+// the stiff one, not at the switches).
 const std::vector<Case> kCases = {
-    {"entrained", "ode45", 1e-6, 1e-8, 1, 200, 0},
-    {"entrained", "ode45", 1e-6, 1e-8, 4, 200, 0},
-    {"entrained", "ode23", 1e-6, 1e-8, 1, 200, 0},
-    {"entrained", "ode23", 1e-6, 1e-8, 4, 200, 0},
-    {"entrained", "ode113", 1e-6, 1e-8, 1, 100, 0},
+    {"entrained", "ode45", 1e-6, 1e-8, 1, 1, 0},
+    {"entrained", "ode45", 1e-6, 1e-8, 4, 1, 0},
+    {"entrained", "ode23", 1e-6, 1e-8, 1, 25, 0},
+    {"entrained", "ode23", 1e-6, 1e-8, 4, 25, 0},
+    {"entrained", "ode113", 1e-6, 1e-8, 1, 8, 0},
+    {"entrained", "ode113", 1e-6, 1e-8, 4, 8, 0},
+    {"entrained", "ode15s", 1e-6, 1e-8, 1, 21, 0},
+    {"entrained", "ode23s", 1e-6, 1e-8, 1, 42, 0},
+    {"entrained", "ode23t", 1e-6, 1e-8, 1, 75, 0},
+    {"entrained", "ode23tb", 1e-6, 1e-8, 1, 50, 0},
     // At a tight tolerance the multistep method pays off on the smooth job.
-    {"entrained", "ode45", 1e-9, 1e-11, 1, 100, 0},
-    {"entrained", "ode113", 1e-9, 1e-11, 1, 100, 0.7},
+    {"entrained", "ode45", 1e-9, 1e-11, 1, 1, 0},
+    {"entrained", "ode113", 1e-9, 1e-11, 1, 7, 0.7},
     // On the stiff job the stiff methods need a tenth of the evaluations, Jacobians included.
-    {"stiff", "ode15s", 1e-6, 1e-8, 1, 100, 0.1},
-    {"stiff", "ode23s", 1e-4, 1e-7, 1, 100, 0.1},
-    {"stiff", "ode23t", 1e-4, 1e-7, 1, 100, 0.1},
-    {"stiff", "ode23tb", 1e-4, 1e-7, 1, 100, 0.1},
+    {"stiff", "ode15s", 1e-6, 1e-8, 1, 18, 0.1},
+    {"stiff", "ode15s", 1e-6, 1e-8, 4, 18, 0.1},
+    {"stiff", "ode23s", 1e-6, 1e-8, 1, 90, 0.25},
+    {"stiff", "ode23t", 1e-6, 1e-8, 1, 240, 0.1},
+    {"stiff", "ode23tb", 1e-6, 1e-8, 1, 190, 0.1},
+    {"stiff", "ode23s", 1e-4, 1e-7, 1, 20, 0.1},
+    {"stiff", "ode23t", 1e-4, 1e-7, 1, 45, 0.1},
+    {"stiff", "ode23tb", 1e-4, 1e-7, 1, 40, 0.1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleMethods, ::testing::ValuesIn(kCases), caseName);

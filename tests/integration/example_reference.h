@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/number_rows.h"
+#include "integration/breakpoints.h"
 #include "job/run_context.h"
 #include "model/equations.h"
 #include "model/jacobian.h"
@@ -33,9 +34,7 @@ struct ReferenceErrors {
 struct ExampleRun : ReferenceErrors {
   std::size_t outputPoints = 0;  // rows of the driver's result, the start included
   std::size_t outputCalls = 0;   // empty-flag calls of the output function
-  // Work of the integration, the evaluations that the output calls needed included (the
-  // driver re-evaluates the model at each output point where the latest evaluation was not).
-  rt::ode::Stats stats;
+  rt::ode::Stats stats;          // work of the integration
 };
 
 namespace detail {
@@ -116,11 +115,10 @@ class ReferenceMeasure {
   ReferenceErrors errors_;
 };
 
-// Integrates the example over [0, hours] with the method's tolerances (relTol, absTol), the
-// model's Jacobian for the methods that need one, as a job does, and
-// compares with its reference rows in units of (unitRelTol, unitAbsTol), by default the same.
-// Without recording (record false) there is no output function, so the work counts only the
-// method's own evaluations.
+// Integrates the example over [0, hours] with the method's tolerances (relTol, absTol), landing
+// on the job's breakpoints and with the model's Jacobian for the methods that need one, as a
+// job's run does, and compares with its reference rows in units of (unitRelTol, unitAbsTol), by
+// default the same. Without recording (record false) there is no output function.
 inline ExampleRun runExample(const std::string& example, const std::string& method, double relTol,
                              double absTol, double maxStep, int refine, double hours = 240,
                              bool record = true, double unitRelTol = 0, double unitAbsTol = 0) {
@@ -136,6 +134,7 @@ inline ExampleRun runExample(const std::string& example, const std::string& meth
   options.AbsTol = absTol;
   options.MaxStep = maxStep;
   options.Refine = refine;
+  options.Breakpoints = segmentBreakpoints(jobBreakpoints(ctx), 0.0, hours);
   if (record)
     options.OutputFcn = [&run](double, const std::vector<double>&, const std::string& flag) {
       if (flag.empty()) ++run.outputCalls;

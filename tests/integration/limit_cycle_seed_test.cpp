@@ -71,6 +71,15 @@ TEST_F(SeedFile, ByteOrderMarkAndLoneCarriageReturnsAreReadLikeAnyFile) {
   }
 }
 
+// Runs of equal times become one row, the last of the run; times that fall are left for the
+// solver to reject.
+TEST(MergeRepeatedTimes, KeepsTheLastRowOfEachRunOfEqualTimes) {
+  const LimitCycleSeed seed{{0, 1, 1, 1, 2, 1.5, 1.5, 3}, {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}}};
+  const LimitCycleSeed merged = mergeRepeatedTimes(seed);
+  EXPECT_EQ(merged.t, (std::vector<double>{0, 1, 2, 1.5, 3}));
+  EXPECT_EQ(merged.y, (std::vector<std::vector<double>>{{0}, {3}, {4}, {6}, {7}}));
+}
+
 TEST(MeshPointLimit, ReadsWholeNumbersOfAtLeastTwo) {
   EXPECT_EQ(meshPointLimit("5000"), 5000u);
   EXPECT_EQ(meshPointLimit(" 2 "), 2u);

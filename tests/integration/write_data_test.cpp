@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "integration/result_bound.h"
 #include "support/number_rows.h"
 
 namespace {
@@ -58,14 +60,41 @@ void expectRow(const RunContext& ctx, std::size_t row, double t, double at, doub
   EXPECT_EQ(ctx.PARAMETERS.row(row), (std::vector<double>{p2, p5})) << "row " << row;
 }
 
-TEST(WriteData, FirstInitRecordsRowOneAtTimeZero) {
+// Row 1 holds the values at the start of the first segment and is stamped with that time (a
+// negative zero is stamped 0).
+TEST(WriteData, FirstInitRecordsRowOneAtTheStartTime) {
+  for (const double start : {-5.0, 0.0, -0.0, 5.0}) {
+    RunContext ctx = preallocated(4);
+    EXPECT_EQ(WriteData(ctx, start, state(3), "init"), 0);
+    ASSERT_TRUE(ctx.NextRow && ctx.i);
+    EXPECT_EQ(*ctx.NextRow, 1);
+    EXPECT_EQ(*ctx.i, 1);
+    EXPECT_EQ(ctx.TIME_POINTS.at(1, 1), start);
+    EXPECT_EQ(std::signbit(ctx.TIME_POINTS.at(1, 1)), start < 0) << start;
+    EXPECT_EQ(ctx.RESULTS.row(1), (std::vector<double>{3, 30, -3})) << start;
+    EXPECT_EQ(ctx.TIME_POINTS.rows(), 4u);
+  }
   RunContext ctx = preallocated(4);
-  EXPECT_EQ(WriteData(ctx, 5.0, state(3), "init"), 0);
-  ASSERT_TRUE(ctx.NextRow && ctx.i);
-  EXPECT_EQ(*ctx.NextRow, 1);
-  EXPECT_EQ(*ctx.i, 1);
-  expectRow(ctx, 1, 0.0, 5.0, 3);  // time 0 although the integration started at 5
-  EXPECT_EQ(ctx.TIME_POINTS.rows(), 4u);
+  WriteData(ctx, 5.0, state(3), "init");
+  expectRow(ctx, 1, 5.0, 5.0, 3);
+}
+
+// A row that would take the result files past their bound ends the job before it is stored;
+// the message names the bound.
+TEST(WriteData, ARowBeyondTheResultBoundEndsTheJob) {
+  RunContext ctx = preallocated(0);
+  WriteData(ctx, 0, state(1), "init");
+  // One row holds 1 + 3 + 2 + 1 + 2 = 9 values, and the "ParamVals.txt" header 2 more.
+  ctx.NextRow = static_cast<double>((vemtor::kMaxResultValues - 2) / 9);  // the last row within
+  try {
+    WriteData(ctx, 2, state(1), "");
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 100000000 values"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(ctx.RESULTS.rows(), 1u);
+  EXPECT_EQ(ctx.TIME_POINTS.rows(), 1u);
 }
 
 // Three segments: the later "init" calls record nothing, so each segment's first point (the

@@ -89,6 +89,15 @@ TEST(FixedFormat, RoundsHalvesLikePrintf) {
     EXPECT_EQ(fixed6(v), printfF(v)) << "value " << v;
 }
 
+// Every six-digit fraction, after integer parts of one and of several digits, either sign.
+TEST(FixedFormat, MatchesPrintfOnEveryFraction) {
+  for (int f = 0; f < 1000000; ++f) {
+    const double micros = static_cast<double>(f) * 1e-6;
+    for (const double v : {7.0 + micros, -(31415.0 + micros)})
+      ASSERT_EQ(fixed6(v), printfF(v)) << "value " << v;
+  }
+}
+
 // Small negatives keep their sign, as printf's do; magnitudes from 1e17 on, where doubles are
 // whole numbers spaced more than 1 apart, print every digit of their exact value.
 TEST(FixedFormat, NegativeZeroesAndLargeMagnitudes) {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -12,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "output/result_file.h"
+#include "output/result_set.h"
 #include "support/scoped_work_dir.h"
 
 namespace {
@@ -144,40 +149,85 @@ TEST(ResultFiles, ReplacesTheFilesOfAnEarlierJob) {
   EXPECT_EQ(dir.read("Time.txt"), "2.000000\n");
 }
 
-// A result file that cannot be put in place ends the job with a message naming it; the files
-// before it stay complete, the later ones are not written, and no temporary file remains.
-TEST(ResultFiles, FailureNamesTheFileAndLeavesNoPartialFile) {
-  ScopedWorkDir dir;
-  std::filesystem::create_directory(dir.path() / "Data.txt");
-  const RunContext ctx = fullJob();
-  try {
-    vemtor::writeResultFiles(ctx);
-    FAIL() << "writing over a directory succeeded";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("\"Data.txt\""), std::string::npos) << e.what();
+// A failure on any file of the set leaves no file of the set in place and no temporary file;
+// what an earlier job left stays as it was, and the message names the file and the reason.
+TEST(ResultFiles, AFailureLeavesNoFileOfTheSetInPlace) {
+  struct Case {
+    const char* label;
+    bool dataIsADirectory;  // otherwise Data.txt runs into the file-size limit
+    const char* reason;
+  };
+  for (const Case& c : {Case{"directory", true, "a directory has that name"},
+                        Case{"file-size limit", false, "File too large"}}) {
+    SCOPED_TRACE(c.label);
+    ScopedWorkDir dir;
+    dir.write("Time.txt", "an earlier job's times\n");
+    if (c.dataIsADirectory) std::filesystem::create_directory(dir.path() / "Data.txt");
+    const std::set<std::string> before = dir.files();
+    RunContext ctx = fullJob();
+    ctx.RESULTS = Matrix(1000, 3);  // 27 kB of text, more than the limit below
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (!c.dataIsADirectory) {
+      rlimit small = old;
+      small.rlim_cur = 4096;
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    std::string msg;
+    try {
+      vemtor::writeResultFiles(ctx);
+    } catch (const std::runtime_error& e) {
+      msg = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(msg, std::string("Cannot write the result file \"Data.txt\": ") + c.reason + ".");
+    EXPECT_EQ(dir.files(), before);
+    EXPECT_EQ(dir.read("Time.txt"), "an earlier job's times\n");
   }
-  EXPECT_EQ(dir.read("Time.txt"), "0.000000\n0.500000\n1.250000\n");
-  EXPECT_EQ(dir.files(), (std::set<std::string>{"Time.txt", "Data.txt"}));
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Data.txt"));
 }
 
-// A write that fails for want of space (the temporary file leads to /dev/full) reports the
-// reason and removes what an earlier job left under the name.
-TEST(ResultFiles, FailedWriteReportsTheReason) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+// A link at a result name is replaced by the result; its target is not touched.
+TEST(ResultFiles, ALinkAtAResultNameIsReplacedNotFollowed) {
   ScopedWorkDir dir;
-  dir.write("Data.txt", "an earlier job's data\n");
-  std::filesystem::create_symlink("/dev/full",
-                                  dir.path() / vemtor::ResultFile::temporaryName("Data.txt"));
+  std::filesystem::create_directory(dir.path() / "elsewhere");
+  dir.write("elsewhere/data", "someone else's file\n");
+  std::filesystem::create_symlink("elsewhere/data", dir.path() / "Data.txt");
+  vemtor::writeResultFiles(fullJob());
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "Data.txt"));
+  EXPECT_EQ(dir.read("Data.txt").substr(0, 9), "1.000000\t");
+  EXPECT_EQ(dir.read("elsewhere/data"), "someone else's file\n");
+}
+
+int renamesLeft = 0;
+int renameThatFailsLater(const char* from, const char* to) {
+  if (renamesLeft-- > 0) return std::rename(from, to);
+  errno = EIO;
+  return -1;
+}
+
+// When a rename fails, the files of the set that were already put in place are taken back.
+TEST(ResultSet, AFailedRenameTakesBackTheFilesAlreadyInPlace) {
+  ScopedWorkDir dir;
+  dir.write("B.txt", "earlier B\n");
+  std::string msg;
   try {
-    vemtor::writeResultFiles(fullJob());
-    FAIL() << "a write to a full device succeeded";
+    renamesLeft = 1;
+    vemtor::ResultSet set(renameThatFailsLater);
+    for (const char* name : {"A.txt", "B.txt", "C.txt"}) {
+      vemtor::ResultFile& f = set.add(name);
+      f.text(name);
+      f.close();
+    }
+    set.commit();
   } catch (const std::runtime_error& e) {
-    const std::string msg = e.what();
-    EXPECT_NE(msg.find("\"Data.txt\""), std::string::npos) << msg;
-    EXPECT_NE(msg.find("No space left on device"), std::string::npos) << msg;
+    msg = e.what();
   }
-  EXPECT_EQ(dir.files(), (std::set<std::string>{"Time.txt"}));
+  EXPECT_EQ(msg, "Cannot write the result file \"B.txt\": cannot put it in place: " +
+                     std::string(std::strerror(EIO)) + ".");
+  EXPECT_EQ(dir.files(), (std::set<std::string>{"B.txt"}));
+  EXPECT_EQ(dir.read("B.txt"), "earlier B\n");
 }
 
 }  // namespace

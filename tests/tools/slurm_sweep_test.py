@@ -54,7 +54,7 @@ class SlurmSweep(unittest.TestCase):
             summary = list(csv.DictReader(f))
         self.assertEqual([s["outcome"] for s in summary], ["ok"] * 6 + ["error"] * 2)
         self.assertEqual([s["exit_status"] for s in summary], ["0"] * 6 + ["1"] * 2)
-        self.assertIn('"abc" is not a number', summary[6]["return_msg"])
+        self.assertIn("the parameter vector has 11 entries", summary[6]["return_msg"])
         for s in summary[:6]:
             self.assertAlmostEqual(float(s["y2_period"]), 24.0, delta=0.3)
         assert_same_results(self, out / "runs/000001/job", job_alone(d / "alone", "72", "0.5"))

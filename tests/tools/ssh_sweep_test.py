@@ -70,7 +70,7 @@ class SshSweep(unittest.TestCase):
         with open(out / "summary.csv", newline="") as f:
             summary = list(csv.DictReader(f))
         self.assertEqual([s["outcome"] for s in summary], ["ok", "ok", "ok", "error"])
-        self.assertIn('"abc" is not a number', summary[3]["return_msg"])
+        self.assertIn("the parameter vector has 11 entries", summary[3]["return_msg"])
         joblog = (out / "joblog").read_text().splitlines()[1:]
         self.assertEqual(len(joblog), 4)
         self.assertTrue(all("127.0.0.1" in line.split("\t")[1] for line in joblog), joblog)

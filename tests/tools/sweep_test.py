@@ -12,8 +12,8 @@ from tool_support import EXAMPLES, EXE, SWEEP, Scratch, assert_same_results, job
 HOURS = "120"
 # Row number (from 1) -> (column, bad value, the message the program writes for it).
 BAD = {
-    17: ("P12", "abc", 'Cannot read "Params.txt", line 12: "abc" is not a number.'),
-    88: ("relt", "xyz", "ode45: option RelTol must be a positive finite number, not nan."),
+    17: ("P12", "abc", "the parameter vector has 11 entries, but the model reads P(1) to P(88)"),
+    88: ("relt", "xyz", 'The setting "relt" (the relative error tolerance) in "Settings.txt"'),
     150: ("solver", "ode99", 'Settings.txt: solver "ode99" is not a known method'),
     199: ("tmax", "-", 'The simulation length tmax "-" is not a finite number of hours.'),
 }

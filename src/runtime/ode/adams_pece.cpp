@@ -28,14 +28,25 @@ namespace {
 
 constexpr int kMaxOrder = 12;
 constexpr int kSize = kMaxOrder + 3;  // 1-based arrays up to index kMaxOrder + 2
-// Growth of the highest difference from one step to the next that marks non-smooth data.
-constexpr double kJumpGrowth = 30.0;
+// Growth of the highest difference from one step to the next that marks non-smooth data. A
+// switch in a forcing term grows it by orders of magnitude; at 30 the slower growth of a step
+// just outside the stability region tripped it too (a quarter of HIRES's steps were rejected).
+constexpr double kJumpGrowth = 100.0;
 // The step-size rule's constants (Shampine & Gordon 1975, Ch. 8): the error the next step aims
 // at, relative to the tolerance, and the bounds of a cut.
 constexpr double kTarget = 0.5;
 constexpr double kMinCut = 0.5;
 constexpr double kMaxCut = 0.9;
 constexpr double kRejectionCut = 0.5;
+// After a rejection the steps stay below kFailedCap times the failed step for kCapSteps
+// accepted steps. Where stability, not accuracy, limits the step, the error estimate of a step
+// inside the stability region is small and would let the step double right back across the
+// boundary, where the growing error is caught only steps later; the cap keeps the step inside
+// for a while. (Our own rule, measured on HIRES and the example jobs: longer caps hold the
+// step near the boundary so long that the weakly damped error grows, 20 steps trebled the
+// error on the stiff example.)
+constexpr double kFailedCap = 0.9;
+constexpr int kCapSteps = 8;
 
 // |c_i|, the error constants of the constant-step Adams-Moulton formulas: the local error of
 // order i is about |c_i| h^{i+1} y^{(i+1)}. The c_i follow from sum_{j=0..i} c_j / (i+1-j) = 0
@@ -99,6 +110,8 @@ class AdamsPece final : public Stepper {
     ns_ = nsOld_ = 0;
     hOld_ = 0.0;
     phase1_ = true;
+    hCap_ = 0.0;
+    capSteps_ = 0;
   }
 
   TrialResult attempt(const Trial& trial) override {
@@ -252,6 +265,10 @@ class AdamsPece final : public Stepper {
       const double r = std::pow(kTarget / erkNext, 1.0 / (kNext + 1));
       next = habs * std::max(kMinCut, std::min(kMaxCut, r));
     }
+    if (capSteps_ > 0) {
+      --capSteps_;
+      next = std::min(next, std::max(hCap_, habs));
+    }
     return std::min(next, control_.hMax);
   }
 
@@ -265,12 +282,15 @@ class AdamsPece final : public Stepper {
     if (rejections.count > 3 && std::isfinite(erk_) && kTarget < 0.25 * erk_)
       shrink = std::sqrt(kTarget / erk_);
     k_ = knew_;
+    if (rejections.count == 1) hCap_ = kFailedCap * trial.absh;
+    capSteps_ = kCapSteps;
     return shrink * trial.absh;
   }
 
   // A k+1-st difference far larger than the one of the last step means that the derivative
   // did not behave like a polynomial over the step: typically a switch in a forcing term inside
-  // the step or at its end. The order-k estimate then misses most of the error of the
+  // the step or at its end that the caller did not name as a breakpoint (steps never cross the
+  // named ones). The order-k estimate then misses most of the error of the
   // extrapolated value, which is about h g_{k+1} times the jump in that difference. Smooth data
   // seldom trip this test: their differences change slowly from step to step.
   double jumpError(double h, int k, double betaK, double normE, double absH) {
@@ -314,6 +334,8 @@ class AdamsPece final : public Stepper {
   int nsOld_ = 0;       // steps of size hOld_ in a row
   double hOld_ = 0;     // magnitude of the last accepted step
   bool phase1_ = true;  // start-up: raise the order and double the step until that stops paying
+  double hCap_ = 0;     // the cap on the steps after a rejection ...
+  int capSteps_ = 0;    // ... for this many accepted steps more
   // The trial's error estimates: of order k (erk_), k - 1 and k - 2, and the order they suggest.
   double normE_ = 0, erk_ = 0, erkm1_ = 0, erkm2_ = 0;
   int knew_ = 1;

@@ -1,7 +1,9 @@
 #include "runtime/ode/backward_differences.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace rt::ode {
 
@@ -34,14 +36,20 @@ void rescaleDifferences(std::vector<Vec>& dif, int k, double r) {
       binom = -binom * (m - l) / (l + 1);
     }
   }
+  // new nabla^m = 0.0 + old nabla^1 T[1][m] + ... + old nabla^k T[k][m], added in this order for
+  // every component, one pass over the components per term (vector code).
   const std::size_t n = dif[1].size();
-  std::array<double, kMax + 1> old{};
-  for (std::size_t i = 0; i < n; ++i) {
-    for (int j = 1; j <= k; ++j) old[j] = dif[j][i];
-    for (int m = 1; m <= k; ++m) {
-      double s = 0.0;
-      for (int j = 1; j <= k; ++j) s += old[j] * T[j][m];
-      dif[m][i] = s;
+  thread_local std::vector<double> old;
+  old.resize(static_cast<std::size_t>(k) * n);
+  for (int j = 1; j <= k; ++j)
+    std::copy(dif[j].begin(), dif[j].end(), old.begin() + static_cast<std::ptrdiff_t>((j - 1) * n));
+  for (int m = 1; m <= k; ++m) {
+    double* __restrict out = dif[m].data();
+    std::fill_n(out, n, 0.0);
+    for (int j = 1; j <= k; ++j) {
+      const double* __restrict oj = old.data() + static_cast<std::size_t>(j - 1) * n;
+      const double w = T[j][m];
+      for (std::size_t i = 0; i < n; ++i) out[i] += oj[i] * w;
     }
   }
 }

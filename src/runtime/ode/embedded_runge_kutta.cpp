@@ -33,6 +33,18 @@ double cutAfterRejection(const TrialResult& result, int errorOrder, int rejectio
   return kRepeatShrink;
 }
 
+// sum[m] = 0.0 + w[0] k[0][m] + ... + w[count-1] k[count-1][m] for m < n, added in this order
+// for every m: a pass over each stage's contiguous values, which the compiler vectorises.
+void weightedStageSum(const double* w, const std::vector<Vec>& k, std::size_t count, std::size_t n,
+                      double* __restrict sum) {
+  std::fill_n(sum, n, 0.0);
+  for (std::size_t j = 0; j < count; ++j) {
+    const double wj = w[j];
+    const double* __restrict kj = k[j].data();
+    for (std::size_t m = 0; m < n; ++m) sum[m] += wj * kj[m];
+  }
+}
+
 }  // namespace
 
 void EmbeddedRungeKutta::begin(const Vec& f0) {
@@ -59,21 +71,14 @@ TrialResult EmbeddedRungeKutta::attempt(const Trial& trial) {
   // Stages 1 .. s-1; the last one is taken at the new solution.
   for (std::size_t i = 1; i < s; ++i) {
     Vec& yi = (i + 1 == s) ? yNew_ : yStage_;
-    const auto& ai = pair_.a[i];
-    for (std::size_t m = 0; m < n; ++m) {
-      double sum = 0.0;
-      for (std::size_t j = 0; j < i; ++j) sum += ai[j] * kTry_[j][m];
-      yi[m] = y_[m] + h * sum;
-    }
+    weightedStageSum(pair_.a[i].data(), kTry_, i, n, yi.data());
+    for (std::size_t m = 0; m < n; ++m) yi[m] = y_[m] + h * yi[m];
     const double ti = (i + 1 == s) ? trial.tNew : t_ + pair_.c[i] * h;
     problem_->eval(ti, yi, kTry_[i]);
   }
 
-  for (std::size_t m = 0; m < n; ++m) {
-    double sum = 0.0;
-    for (std::size_t j = 0; j < s; ++j) sum += pair_.e[j] * kTry_[j][m];
-    errNew_[m] = h * sum;
-  }
+  weightedStageSum(pair_.e.data(), kTry_, s, n, errNew_.data());
+  for (std::size_t m = 0; m < n; ++m) errNew_[m] *= h;
   return {TrialOutcome::Ok, errorNorm(errNew_, y_, yNew_, control_.relTol, control_.absTol)};
 }
 

@@ -5,6 +5,7 @@
 
 #include "runtime/control/stop_request.h"
 #include "runtime/numeric/finite.h"
+#include "runtime/ode/breakpoints.h"
 #include "runtime/ode/step_size.h"
 #include "runtime/text/number_text.h"
 
@@ -85,8 +86,24 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
     fail(method, "the initial state at t = " + num(t0) + " is not finite (value " +
                      std::to_string(i) + " is " + num(y0[i - 1]) + ").");
 
+  Breakpoints stops;
+  try {
+    stops = Breakpoints(options.Breakpoints, t0, tEnd);
+  } catch (const std::invalid_argument& e) {
+    fail(method, std::string("option Breakpoints: ") + e.what() + ".");
+  }
+  // Every evaluation sees f on the current step's side of the breakpoint ahead.
+  const Rhs guarded = [&f, &stops](double t, const Vec& y, Vec& dydt) {
+    f(stops.sideOf(t), y, dydt);
+  };
+  JacobianFunction jacobian;
+  if (options.Jacobian)
+    jacobian = [&options, &stops](double t, const Vec& y, DenseMatrix& J) {
+      options.Jacobian(stops.sideOf(t), y, J);
+    };
+
   const std::size_t n = y0.size();
-  Problem problem(f, n, options.Jacobian);
+  Problem problem(guarded, n, jacobian);
   Vec f0(n);
   problem.eval(t0, y0, f0);
   if (std::size_t i = firstNonFinite(f0))
@@ -115,7 +132,8 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   };
 
   stepper->start(problem, control, y0, f0);
-  Vec yq(n);
+  if (const auto b = stops.next()) stepper->stopAt(*b);
+  Vec yq(n), fb(n);
   while (stepper->t() != tEnd) {
     throwIfStopRequested(
         [&] { return std::string(method) + " stopped at t = " + num(stepper->t()); });
@@ -137,7 +155,18 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
       stepper->interpolate(tq, yq);
       emit(tq, yq);
     }
-    emit(tb, stepper->y());
+    if (!stops.at(tb)) {
+      emit(tb, stepper->y());
+      continue;
+    }
+    // On a breakpoint: the method restarts there from f on the side the next steps integrate.
+    stops.pass();
+    const Vec yb = stepper->y();
+    emit(tb, yb);
+    if (tb == tEnd) break;
+    problem.eval(tb, yb, fb);
+    stepper->restart(tb, yb, fb);
+    stepper->stopAt(stops.next().value_or(tEnd));
   }
   result.stats = problem.stats;
   return result;

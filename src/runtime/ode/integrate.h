@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/ode/methods.h"
 #include "runtime/ode/stepper.h"
@@ -25,6 +26,15 @@ struct Options {
   std::optional<double> MaxStep;  // default |tEnd - t0| / 10
   std::optional<double> Refine;   // default 1; r gives r points per step: r - 1 inside, its end
   OutputFunction OutputFcn;
+  // Times inside the span where f may jump (a schedule that switches there, in force from the
+  // switch on), in the order of integration: ascending for a forward span, descending for a
+  // backward one; repeats are one. No step crosses one: the step that would is shortened to end
+  // on it, every evaluation of that step sees f on the step's side of it, and the method
+  // restarts there from f on the side of the steps after it (forward, f at the breakpoint
+  // itself). A breakpoint is one more output point with its own "" call (Refine points inside
+  // each step as before). Times at t0 or outside the span are ignored; one at tEnd makes the
+  // last step see f before it.
+  std::vector<double> Breakpoints;
   // df/dy at (t, y); empty: the methods that need it form it by finite differences.
   JacobianFunction Jacobian;
   // Most points one integration may pass: the start, every step's end and every Refine point,

@@ -8,10 +8,10 @@ namespace rt::ode {
 double minStep(double t);
 
 // Limits a step magnitude h (> 0) from t so that the step stays within hMax and does not pass
-// tEnd; a step that would leave less than 10% of itself before tEnd is stretched to tEnd, as
-// long as that stays within hMax.
-// Returns the new time; `last` tells whether it is tEnd (then exactly tEnd).
-double stepTarget(double t, double& h, const StepControl& control, bool& last);
+// tStop (tEnd or a breakpoint); a step that would leave less than 10% of itself before tStop
+// is stretched to tStop, as long as that stays within hMax.
+// Returns the new time; `last` tells whether it is tStop (then exactly tStop).
+double stepTarget(double t, double& h, const StepControl& control, double tStop, bool& last);
 
 // Standard starting-step estimate for a method of order p (one extra evaluation of f).
 double initialStep(Problem& problem, const StepControl& control, const Vec& y0, const Vec& f0,

@@ -18,19 +18,32 @@ void Stepper::start(Problem& problem, const StepControl& control, const Vec& y0,
   yNew_.assign(y0.size(), 0.0);
   errNew_.assign(y0.size(), 0.0);
   lastTrial_ = Trial{};
+  tStop_ = control.tEnd;
   begin(f0);
 }
 
 void Stepper::restart(double t, const Vec& y) {
+  if (!problem_) throw std::logic_error("restart before start");
+  Vec f;
+  problem_->eval(t, y, f);
+  restart(t, y, f);
+}
+
+void Stepper::restart(double t, const Vec& y, const Vec& f) {
   if (!problem_) throw std::logic_error("restart before start");
   if ((t - t_) * control_.direction < 0 || (control_.tEnd - t) * control_.direction < 0)
     throw std::invalid_argument("restart outside the rest of the time span");
   t_ = tPrev_ = t;
   y_ = y;
   yPrev_ = y;
-  Vec f;
-  problem_->eval(t, y, f);
+  if ((tStop_ - t) * control_.direction < 0) tStop_ = control_.tEnd;
   resume(f);
+}
+
+void Stepper::stopAt(double tStop) {
+  if (!((tStop - t_) * control_.direction > 0 && (control_.tEnd - tStop) * control_.direction >= 0))
+    throw std::invalid_argument("a stop outside the rest of the time span");
+  tStop_ = tStop;
 }
 
 double Stepper::startingStep(const Vec& f0, int order) {
@@ -57,7 +70,7 @@ TrialResult Stepper::run(const Trial& trial) {
 }
 
 TrialResult Stepper::tryStep(double tNew) {
-  return run(trialTo(tNew, std::abs(tNew - t_), tNew == control_.tEnd));
+  return run(trialTo(tNew, std::abs(tNew - t_), tNew == tStop_));
 }
 
 void Stepper::acceptTrial() {
@@ -74,7 +87,7 @@ StepStatus Stepper::step() {
   for (;;) {
     double absh = hNext_;
     bool last = false;
-    const double tNew = stepTarget(t_, absh, control_, last);
+    const double tNew = stepTarget(t_, absh, control_, tStop_, last);
     if (absh < minStep(t_))
       return rejections.nonFinite ? StepStatus::StepTooSmallNonFinite : StepStatus::StepTooSmall;
     const Trial trial = trialTo(tNew, absh, last);

@@ -1,8 +1,10 @@
 #pragma once
 // The stepper base: what every initial-value method shares. The driver owns the time span,
 // option checks, output calls and Refine points. The base owns the current and the previous
-// point, the size and direction of the next trial step, the landing on tEnd, the accounting of
-// failed steps and of steps too small for the time, and the rule for trials that are not finite.
+// point, the size and direction of the next trial step, the landing on the next stop (tEnd or a
+// breakpoint the driver sets) without crossing it, the restart at a breakpoint, the accounting
+// of failed steps and of steps too small for the time, and the rule for trials that are not
+// finite.
 // A method adds its own formulas, error estimate, step-size (and order) policy and interpolant.
 #include <string>
 
@@ -34,10 +36,10 @@ enum class StepStatus {
 
 // One trial step from the current point t.
 struct Trial {
-  double tNew = 0;    // its end: t + direction * absh, or tEnd exactly when `last`
-  double absh = 0;    // its magnitude as the step-size policy chose it
+  double tNew = 0;    // its end: t + direction * absh, or the stop exactly when `last`
+  double absh = 0;    // its magnitude as the step-size policy chose it (cut to the stop)
   double h = 0;       // tNew - t, the step as the time grid represents it
-  bool last = false;  // tNew is tEnd
+  bool last = false;  // tNew is the stop: tEnd or a breakpoint
 };
 
 enum class TrialOutcome {
@@ -64,9 +66,14 @@ class Stepper {
 
   // Starts at (t0, y0); f0 = f(t0, y0) is already evaluated.
   void start(Problem& problem, const StepControl& control, const Vec& y0, const Vec& f0);
-  // Takes one accepted step toward tEnd, never past it, landing on tEnd exactly with the last.
-  // Counts steps and failed steps in problem.stats.
+  // Takes one accepted step toward the stop, never past it, landing on it exactly with the
+  // last (a step that would cross it is shortened to end there; one that would leave less than
+  // a tenth of itself before it is stretched to it). Counts steps and failed steps in
+  // problem.stats.
   StepStatus step();
+  // The time the steps stop at: tEnd (the default), or a breakpoint between t() and tEnd.
+  void stopAt(double tStop);
+  double stop() const { return tStop_; }
   // Continues from (t, y) as from a new initial point, for a known discontinuity at t (t lies
   // between the current point and tEnd, y may differ from the solution there). Makes no output
   // call. Afterwards t() == tPrev() == t and y() == y; f is evaluated afresh at (t, y) (one
@@ -75,6 +82,8 @@ class Stepper {
   // Jacobian may be kept); the next step size is the one the method chose after its last
   // accepted step (before any step, its starting step). interpolate() needs a step first.
   void restart(double t, const Vec& y);
+  // The same with f = f(t, y) already evaluated (no evaluation).
+  void restart(double t, const Vec& y, const Vec& f);
 
   // The current point (the end of the last accepted step).
   double t() const { return t_; }
@@ -126,6 +135,7 @@ class Stepper {
   Trial trialTo(double tNew, double absh, bool last) const;
   TrialResult run(const Trial& trial);
   Trial lastTrial_;
+  double tStop_ = 0;
 };
 
 }  // namespace rt::ode

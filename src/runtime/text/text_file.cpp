@@ -1,8 +1,12 @@
 #include "runtime/text/text_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -78,6 +82,35 @@ std::optional<std::string> InputFile::readLine() {
   std::string line(rest.substr(0, len));
   cursor_.advance(len);
   return line;
+}
+
+std::FILE* createTemporaryFile(const std::string& finalName, std::string& tempName) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937_64 gen{std::random_device{}() ^
+                             (static_cast<std::uint64_t>(::getpid()) << 32)};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = finalName + ".";
+    std::uint64_t bits = gen();
+    for (int k = 0; k < 12; ++k, bits /= 36) name += kLetters[bits % 36];
+    name += ".tmp";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;  // a file of that name is there: draw another name
+      return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "w");
+    if (!f) {
+      const int err = errno;
+      ::close(fd);
+      ::unlink(name.c_str());
+      errno = err;
+      return nullptr;
+    }
+    tempName = std::move(name);
+    return f;
+  }
+  errno = EEXIST;
+  return nullptr;
 }
 
 OutputFile::OutputFile(const std::string& name) : name_(name) {

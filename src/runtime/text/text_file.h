@@ -4,6 +4,7 @@
 // message that names the file and gives the operating system's reason.
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,18 @@
 namespace rt {
 
 bool fileExists(const std::string& name);
+
+// The failure of a reader whose file is not there: its message is the fixed "File not found.",
+// and file() names the file for the diagnostics.
+class FileNotFound : public std::runtime_error {
+ public:
+  explicit FileNotFound(std::string file)
+      : std::runtime_error("File not found."), file_(std::move(file)) {}
+  const std::string& file() const noexcept { return file_; }
+
+ private:
+  std::string file_;
+};
 
 // Removes the file; fails when it cannot be removed.
 void deleteFile(const std::string& name);
@@ -80,6 +93,12 @@ class OutputFile {
   std::string name_;
   std::FILE* file_ = nullptr;
 };
+
+// Creates a new, empty file for writing beside `finalName`, named `finalName` + "." + a random
+// part + ".tmp". It is created exclusively and never through a link (O_CREAT | O_EXCL |
+// O_NOFOLLOW), so no file that is already there, of any kind, is opened or changed. Returns the
+// stream and sets `tempName`; on failure returns nullptr with errno set.
+std::FILE* createTemporaryFile(const std::string& finalName, std::string& tempName);
 
 // The text quoted for a message: in double quotes, control characters shown as "?", cut
 // after `max` characters.

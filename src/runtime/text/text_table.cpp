@@ -163,7 +163,7 @@ TextTable scanTextTable(std::string_view text, std::string_view format, Misfit m
 }
 
 TextTable readTextTable(const std::string& fileName, std::string_view format, Misfit misfit) {
-  if (!fileExists(fileName)) throw std::runtime_error("File not found.");
+  if (!fileExists(fileName)) throw FileNotFound(fileName);
   return scanTextTable(readWholeFile(fileName), format, misfit, fileName);
 }
 

@@ -26,7 +26,7 @@ TEST(Arguments, FourOrMoreArgumentsTouchNothingAndFail) {
     job.copyExample("entrained");
     const std::set<std::string> before = job.files();
     const jobs::ProcessResult r = job.run(args);
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, kInputsMessage + "\n");
     EXPECT_EQ(job.files(), before);
   }
@@ -51,7 +51,7 @@ TEST(Arguments, MissingTmaxIsReportedBeforeAnyFileIsTouched) {
     job.copyExample("entrained");
     std::set<std::string> expected = job.files();
     const jobs::ProcessResult r = job.run(args);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(job.returnMsg(), kNoTmax);
     EXPECT_EQ(r.err, kNoTmax + "\n");  // echoed as well
     expected.insert("ReturnMsg.txt");
@@ -92,7 +92,7 @@ TEST(Arguments, HugeTmaxDoesNotExhaustMemory) {
   job.copyExample("entrained");
   job.write("Settings.txt", "solver=none\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=1\n");
   const jobs::ProcessResult r = job.run({"osc", "1e300"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   const std::string msg = job.returnMsg();
   EXPECT_NE(msg.find("\"none\""), std::string::npos) << msg;  // the method, not memory
 }
@@ -113,8 +113,11 @@ TEST(Arguments, UnwritableReturnMsgEndsTheProcessWithAFailure) {
   JobDir job;
   std::filesystem::create_directory(job.path() / "ReturnMsg.txt");
   const jobs::ProcessResult r = job.run({"osc"});
-  EXPECT_NE(r.exitCode, 0);
-  EXPECT_EQ(r.err, kNoTmax + "\nCannot create \"ReturnMsg.txt\": Is a directory.\n");
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_EQ(r.err, kNoTmax +
+                       "\nCannot write the status file \"ReturnMsg.txt\": a directory has that "
+                       "name.\n");
+  EXPECT_EQ(job.files(), (std::set<std::string>{"ReturnMsg.txt"}));
 }
 
 }  // namespace

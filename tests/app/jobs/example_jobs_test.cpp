@@ -1,7 +1,8 @@
 // The bundled example jobs run by the real program for 240 h with MaxStep 1, one case per
 // method, example, tolerances and Refine: the job succeeds, every output point is recorded in
-// complete result files, and the last row is the true state at 240 h within a bound times the
-// tolerances.
+// complete result files, the printed times rise at every row (steps land on the light switches
+// instead of shrinking around them below the six printed decimals), and the last row is the
+// true state at 240 h within a bound times the tolerances.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,9 +24,6 @@ struct Case {
   double relTol, absTol;
   int refine;
   double bound;  // of the final error, in units of relTol |y| + absTol
-  // Whether the time column must rise at every row; where steps across a light switch can be
-  // shorter than its six decimals, rows may only repeat a time.
-  bool timesStrictlyRise;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -68,13 +66,7 @@ TEST_P(ExampleJob, RecordsEveryPointAndEndsAtTheTrueState) {
   EXPECT_EQ((times.size() - 1) % c.refine, 0u);
   EXPECT_EQ(times.front(), 0);
   EXPECT_EQ(times.back(), 240);
-  for (std::size_t i = 1; i < times.size(); ++i) {
-    if (c.timesStrictlyRise) {
-      ASSERT_GT(times[i], times[i - 1]) << i;
-    } else {
-      ASSERT_GE(times[i], times[i - 1]) << i;
-    }
-  }
+  for (std::size_t i = 1; i < times.size(); ++i) ASSERT_GT(times[i], times[i - 1]) << "row " << i;
 
   const std::vector<double> initial = referenceAt(c.example, 0),
                             final = referenceAt(c.example, 240);
@@ -90,15 +82,18 @@ TEST_P(ExampleJob, RecordsEveryPointAndEndsAtTheTrueState) {
 std::vector<Case> cases() {
   std::vector<Case> all;
   // Every method on both examples at the jobs' own tolerances.
+  const std::vector<const char*> methods = {"ode45",  "ode23",  "ode113", "ode15s",
+                                            "ode23s", "ode23t", "ode23tb"};
   for (const char* example : {"entrained", "stiff"})
-    for (const char* solver : {"ode45", "ode23", "ode113", "ode15s", "ode23s", "ode23t", "ode23tb"})
-      all.push_back({example, solver, 1e-6, 1e-8, 1, 200, false});
-  // The multistep methods where they are meant to be used, with points inside the steps.
-  all.push_back({"stiff", "ode15s", 1e-6, 1e-8, 2, 100, false});
-  all.push_back({"entrained", "ode113", 1e-6, 1e-8, 2, 100, false});
+    for (const char* solver : methods) all.push_back({example, solver, 1e-6, 1e-8, 1, 200});
+  // Points inside the steps: every method on the entrained example, the implicit ones on the
+  // stiff one (the explicit ones would write a million rows there).
+  for (const char* solver : methods) all.push_back({"entrained", solver, 1e-6, 1e-8, 4, 200});
+  for (const char* solver : {"ode15s", "ode23s", "ode23t", "ode23tb"})
+    all.push_back({"stiff", solver, 1e-6, 1e-8, 4, 200});
   // The stiff one-step methods at the loose tolerances they are for.
   for (const char* solver : {"ode23s", "ode23t", "ode23tb"})
-    all.push_back({"stiff", solver, 1e-4, 1e-7, 2, 100, true});
+    all.push_back({"stiff", solver, 1e-4, 1e-7, 2, 100});
   return all;
 }
 

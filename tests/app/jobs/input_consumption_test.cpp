@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/jobs/job_dir.h"
+#include "app/jobs/result_tables.h"
 
 namespace {
 
@@ -117,44 +118,57 @@ TEST(InputConsumption, FailureAtEachInputLeavesThatFileAndTheLaterOnes) {
     } else job.write(c.file, c.content);
     const Files present = job.files();
     const jobs::ProcessResult r = job.run({"osc", "96"});
-    EXPECT_EQ(r.exitCode, 0) << c.label;
+    EXPECT_EQ(r.exitCode, 1) << c.label;
     EXPECT_EQ(job.returnMsg(), c.message) << c.label;
     EXPECT_EQ(job.files(), without(present, c.gone)) << c.label;
   }
 }
 
-// Settings that a path does not use are not required on it; whatever else the job then does,
-// it does not fail for them.
+// Settings that a path does not use are not required on it: an integration job without
+// "NMax" and a refinement without tolerances or steps both succeed.
 TEST(InputConsumption, SettingsOfTheOtherPathAreNotRequired) {
-  const std::string settings[] = {
-      "solver=ode45\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=1\n",  // no NMax
-      "solver=bvp4c\nNMax=1000\n",                                  // no tolerances or steps
+  JobDir seedJob;
+  seedJob.copyExample("entrained");
+  ASSERT_EQ(seedJob.run({"osc", "24"}).exitCode, 0);
+  struct Case {
+    std::string settings, msg;
+    bool seed;
   };
-  for (const std::string& s : settings) {
+  const Case cases[] = {
+      {"solver=ode45\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=1\n", "", false},  // no NMax
+      {"solver=bvp4c\nNMax=1000\n", "Limit cycle found successfully!", true},
+  };
+  for (const Case& c : cases) {
     JobDir job;
     job.copyExample("entrained");
-    job.write("Settings.txt", s);
-    job.run({"osc", "48"});
-    EXPECT_EQ(job.returnMsg().find("Undefined variable"), std::string::npos) << job.returnMsg();
+    job.write("Settings.txt", c.settings);
+    if (c.seed) {
+      job.write("Time.txt", seedJob.read("Time.txt"));
+      job.write("Data.txt", seedJob.read("Data.txt"));
+    }
+    const jobs::ProcessResult r = job.run({"osc", "24"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(job.returnMsg(), c.msg);
+    EXPECT_TRUE(job.exists("Time.txt") && job.exists("Data.txt"));
   }
 }
 
-// A complete job consumes every input but the ".ops" file; it either leaves its results and
-// no message, or a failure message and no results.
+// A complete job consumes every input but the model's files and leaves its full result set in
+// their place, and no message.
 TEST(InputConsumption, ACompleteJobConsumesItsInputs) {
   JobDir job;
   fullJob(job);
-  job.run({"osc", "96"});
-  for (const char* f : {"Settings.txt", "Params.txt", "States.txt"})
-    EXPECT_FALSE(job.exists(f)) << f;
-  for (const char* f : {"osc.ops", "osc.pmpt", "osc.stpt"}) EXPECT_TRUE(job.exists(f)) << f;
-  const bool results = job.exists("Time.txt");
-  EXPECT_EQ(job.exists("ReturnMsg.txt"), !results) << job.returnMsg();
-  // Without results, the names of the optional inputs are free: the inputs were consumed.
-  for (const char* f : {"LD.txt", "Temp.txt", "Vern.txt"}) EXPECT_EQ(job.exists(f), results) << f;
-  if (results) {
-    EXPECT_EQ(job.read("Vern.txt"), "version 1\r\n");
-  }
+  const jobs::ProcessResult r = job.run({"osc", "96"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(job.files(), (Files{"osc.ops", "osc.pmpt", "osc.stpt", "Time.txt", "Data.txt", "LD.txt",
+                                "Temp.txt", "Vern.txt", "ParamVals.txt"}));
+  // The names of the optional inputs now hold results: one line per row of "Time.txt".
+  const std::size_t rows = jobs::parseColumn(job.read("Time.txt")).size();
+  EXPECT_GT(rows, 96u);
+  EXPECT_EQ(jobs::parseTable(job.read("LD.txt")).size(), rows);
+  EXPECT_EQ(jobs::parseColumn(job.read("Temp.txt")).size(), rows);
+  EXPECT_EQ(jobs::parseTable(job.read("ParamVals.txt")).size(), rows + 1);
+  EXPECT_EQ(job.read("Vern.txt"), "version 1\r\n");
 }
 
 }  // namespace

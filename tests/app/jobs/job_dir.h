@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace jobs {
@@ -21,8 +25,20 @@ namespace fs = std::filesystem;
 
 struct ProcessResult {
   int exitCode = -1;  // -1 when the program did not exit normally (signal, time-out)
+  int signal = 0;     // the signal that ended it, when it did not exit
   std::string out;    // standard output
   std::string err;    // standard error
+};
+
+// How a run is started and watched, beyond its arguments.
+struct RunOptions {
+  unsigned timeoutSeconds = 120;  // the program is killed after this
+  // Called in the child process just before the program starts (resource limits).
+  std::function<void()> inChild;
+  // When set, this signal is sent once `startedWhenGone` has left the job directory (the
+  // program has started its work), or after 10 s.
+  int sendSignal = 0;
+  std::string startedWhenGone = "Settings.txt";
 };
 
 class JobDir {
@@ -50,8 +66,7 @@ class JobDir {
   }
   // Writes `content` byte for byte, replacing the file.
   void write(const std::string& name, const std::string& content) const {
-    std::ofstream out(path() / name, std::ios::binary | std::ios::trunc);
-    out << content;
+    writeFile(path() / name, content);
   }
   void remove(const std::string& name) const { fs::remove(path() / name); }
   bool exists(const std::string& name) const { return fs::exists(path() / name); }
@@ -67,6 +82,11 @@ class JobDir {
   // Runs the program in the job directory with `args` after the program name; the program
   // is killed after `timeoutSeconds`.
   ProcessResult run(const std::vector<std::string>& args, unsigned timeoutSeconds = 120) const {
+    RunOptions o;
+    o.timeoutSeconds = timeoutSeconds;
+    return run(args, o);
+  }
+  ProcessResult run(const std::vector<std::string>& args, const RunOptions& options) const {
     const fs::path outFile = root_ / "stdout.txt";
     const fs::path errFile = root_ / "stderr.txt";
     std::vector<std::string> argv0{VEMTOR_EXE};
@@ -85,25 +105,42 @@ class JobDir {
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
-      alarm(timeoutSeconds);
+      if (options.inChild) options.inChild();
+      alarm(options.timeoutSeconds);
       execv(argv[0], argv.data());
       _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
+    bool reaped = false;
+    if (options.sendSignal) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!reaped && exists(options.startedWhenGone) &&
+             std::chrono::steady_clock::now() < until) {
+        reaped = waitpid(pid, &status, WNOHANG) == pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (!reaped) kill(pid, options.sendSignal);
+    }
+    while (!reaped && waitpid(pid, &status, 0) < 0)
       if (errno != EINTR) throw std::runtime_error("waitpid failed");
     ProcessResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     r.out = readFile(outFile);
     r.err = readFile(errFile);
     return r;
   }
 
- private:
   static std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  static void writeFile(const fs::path& p, const std::string& content) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << content;
+  }
+
+ private:
   fs::path root_;
 };
 

@@ -75,6 +75,7 @@ double interpolate(const std::vector<double>& t, const Rows& rows, std::size_t c
 }
 
 struct Refinement {
+  int exitCode = -1;
   std::string msg;
   std::vector<double> t;
   Rows y;
@@ -91,8 +92,9 @@ Refinement refine(const Seed& seed, const std::string& hours, const std::string&
   if (!ops.empty()) job.write("osc.ops", ops);
   job.write("Time.txt", seed.time);
   job.write("Data.txt", seed.data);
-  job.run({"osc", hours});
+  const jobs::ProcessResult run = job.run({"osc", hours});
   Refinement r;
+  r.exitCode = run.exitCode;
   r.msg = job.returnMsg();
   if (job.exists("Time.txt")) {
     r.timeText = job.read("Time.txt");
@@ -141,6 +143,45 @@ TEST(LimitCycleJob, OneDaySeedRefinesToTheEntrainedCycle) {
   // the mesh has more points.
   EXPECT_EQ(r.ldRows, std::min<std::size_t>(50, r.t.size()));
 }
+
+// A one-day seed of every method, at the example's tolerances, with Refine 1 and 4: its
+// printed times strictly increase (steps land on the light switches instead of shrinking
+// around them below the six printed decimals), and it refines. The seed is checked as written,
+// before any merging of equal times could hide them.
+struct SeedCase {
+  std::string method;
+  int refine;
+};
+
+class EveryMethodsSeed : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P(EveryMethodsSeed, HoldsNoEqualTimesAndRefines) {
+  JobDir job;
+  job.copyExample("entrained");
+  job.write("Settings.txt", "solver=" + GetParam().method +
+                                "\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=" +
+                                std::to_string(GetParam().refine) + "\n");
+  job.run({"osc", "24"});
+  ASSERT_EQ(job.returnMsg(), "");
+  const Seed seed{job.read("Time.txt"), job.read("Data.txt")};
+  const Rows times = parseRows(seed.time);
+  ASSERT_GT(times.size(), 24u);
+  for (std::size_t k = 1; k < times.size(); ++k)
+    ASSERT_LT(times[k - 1].at(0), times[k].at(0)) << "row " << k + 1;
+  // NMax above the seed's points (the second-order methods' seeds with Refine 4 hold 6,000).
+  EXPECT_EQ(refine(seed, "24", "20000").msg, kFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, EveryMethodsSeed, ::testing::ValuesIn([] {
+      std::vector<SeedCase> cases;
+      for (const char* m : {"ode45", "ode23", "ode113", "ode15s", "ode23s", "ode23t", "ode23tb"})
+        for (const int refine : {1, 4}) cases.push_back({m, refine});
+      return cases;
+    }()),
+    [](const ::testing::TestParamInfo<SeedCase>& info) {
+      return info.param.method + "_refine" + std::to_string(info.param.refine);
+    });
 
 TEST(LimitCycleJob, TenDaySeedConverges) {
   const Refinement r = refine(odeSeed("240"), "240");
@@ -230,17 +271,16 @@ TEST(LimitCycleJob, FailingSeedsAreWrittenBackUnchanged) {
     }
     narrow.data += "\n";
   }
-  // A time and its row repeated.
+  // Two times out of order (rows 2 and 3 swap their times).
   auto lineEnd = [](const std::string& text, int lines) {
     std::size_t pos = 0;
     for (int k = 0; k < lines; ++k) pos = text.find('\n', pos) + 1;
     return pos;
   };
-  Seed repeated = s;
-  repeated.time.insert(lineEnd(s.time, 3),
-                       s.time.substr(lineEnd(s.time, 2), lineEnd(s.time, 3) - lineEnd(s.time, 2)));
-  repeated.data.insert(lineEnd(s.data, 3),
-                       s.data.substr(lineEnd(s.data, 2), lineEnd(s.data, 3) - lineEnd(s.data, 2)));
+  Seed decreasing = s;
+  const std::size_t a = lineEnd(s.time, 1), b = lineEnd(s.time, 2), c = lineEnd(s.time, 3);
+  decreasing.time =
+      s.time.substr(0, a) + s.time.substr(b, c - b) + s.time.substr(a, b - a) + s.time.substr(c);
   const std::size_t points = parseRows(s.time).size();
 
   struct Case {
@@ -250,7 +290,7 @@ TEST(LimitCycleJob, FailingSeedsAreWrittenBackUnchanged) {
   };
   const Case cases[] = {
       {"20 columns", narrow, "5000", ops20, kNotFound},
-      {"repeated time", repeated, "5000", "", kNotFound},
+      {"decreasing time", decreasing, "5000", "", kNotFound},
       {"NMax below the seed's points", s, std::to_string(points - 1), "", kNotConverged},
       {"NMax not a number", s, "many", "", kNotFound},
       {"NMax not whole", s, "500.5", "", kNotFound},
@@ -259,6 +299,7 @@ TEST(LimitCycleJob, FailingSeedsAreWrittenBackUnchanged) {
     SCOPED_TRACE(c.label);
     const Refinement r = refine(c.seed, "24", c.nmax, c.ops);
     EXPECT_EQ(r.msg, c.msg);
+    EXPECT_EQ(r.exitCode, 3);  // the seed was used
     EXPECT_EQ(r.timeText, c.seed.time);
     EXPECT_EQ(r.dataText, c.seed.data);
   }
@@ -266,53 +307,89 @@ TEST(LimitCycleJob, FailingSeedsAreWrittenBackUnchanged) {
   EXPECT_EQ(refine(s, "24", std::to_string(points)).msg, kFound);
 }
 
-TEST(LimitCycleJob, UnreadableSeedsEndTheJobWithAMessage) {
+// A seed that cannot be used ends the job with its message before anything is deleted: both
+// seed files stay as they were.
+TEST(LimitCycleJob, UnreadableSeedsEndTheJobAndStayByteForByte) {
   const Seed& s = oneDaySeed();
   struct Case {
     const char* label;
     std::string time, data;  // "-": the file is missing
     std::string msg;
-    bool timeLeft, dataLeft;  // seed files still in the directory afterwards
+    std::string ops = "";  // the job's ".ops" file, when not the example's
   };
   const std::string shortLast = s.data + "1.0\t2.0\t\n";
+  const std::size_t rows = parseRows(s.data).size();
   const Case cases[] = {
-      {"no Time.txt", "-", s.data, "Cannot open \"Time.txt\": No such file or directory.", false,
-       true},
-      {"no Data.txt", s.time, "-", "Cannot open \"Data.txt\": No such file or directory.", false,
-       false},
+      {"no Time.txt", "-", s.data, "Cannot open \"Time.txt\": No such file or directory."},
+      {"no Data.txt", s.time, "-", "Cannot open \"Data.txt\": No such file or directory."},
       {"short last row", s.time, shortLast,
-       "Cannot read \"Data.txt\": it ends with a row of 2 numbers after " +
-           std::to_string(parseRows(s.data).size()) +
-           " full rows; every row of the seed needs 21, one per output code of the job.",
-       false, true},
+       "Cannot read \"Data.txt\": it ends with a row of 2 numbers after " + std::to_string(rows) +
+           " full rows; every row of the seed needs 21, one per output code of the job."},
       {"text in Time.txt", "0\n12\nnoon\n", s.data,
        "Cannot read \"Time.txt\", line 3: \"noon\" is not a number (a limit-cycle seed holds "
-       "numbers only).",
-       true, true},
+       "numbers only)."},
+      {"text in Data.txt", s.time, "1 2 3 x\n",
+       "Cannot read \"Data.txt\", line 1: \"x\" is not a number (a limit-cycle seed holds "
+       "numbers only)."},
       {"times and rows do not match", "0\n24\n", s.data,
        "The limit-cycle seed does not fit together: \"Time.txt\" holds 2 times, \"Data.txt\" " +
-           std::to_string(parseRows(s.data).size()) + " rows of 21 values.",
-       false, false},
+           std::to_string(rows) + " rows of 21 values."},
+      {"no output codes", s.time, s.data,
+       "The limit-cycle seed cannot be used: the job's \".ops\" file lists no output codes, and "
+       "every row of the seed needs one value per output code.",
+       "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     JobDir job;
     job.copyExample("entrained");
     job.write("Settings.txt", "solver=bvp4c\nNMax=5000\n");
+    if (!c.ops.empty()) job.write("osc.ops", c.ops);
     if (c.time != "-") job.write("Time.txt", c.time);
     if (c.data != "-") job.write("Data.txt", c.data);
-    job.run({"osc", "24"});
+    const jobs::ProcessResult r = job.run({"osc", "24"});
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(job.returnMsg(), c.msg);
-    EXPECT_EQ(job.exists("Time.txt"), c.timeLeft);
-    EXPECT_EQ(job.exists("Data.txt"), c.dataLeft);
+    EXPECT_EQ(job.exists("Time.txt"), c.time != "-");
+    EXPECT_EQ(job.exists("Data.txt"), c.data != "-");
+    if (c.time != "-") {
+      EXPECT_EQ(job.read("Time.txt"), c.time);
+    }
+    if (c.data != "-") {
+      EXPECT_EQ(job.read("Data.txt"), c.data);
+    }
     EXPECT_FALSE(job.exists("LD.txt"));  // no result file written
   }
+}
+
+// A seed whose six printed decimals show two steps at the same time (steps shorter than 5e-7 h)
+// refines: each run of equal times is merged into its last row before the solve.
+TEST(LimitCycleJob, ASeedWithRepeatedPrintedTimesRefines) {
+  const Seed& s = oneDaySeed();
+  std::istringstream times(s.time), rows(s.data);
+  std::string timeLine, rowLine, time, data;
+  std::size_t repeated = 0;
+  for (std::size_t k = 0; std::getline(times, timeLine) && std::getline(rows, rowLine); ++k) {
+    if (k > 0 && k % 40 == 0) {  // the same time printed once more, a step earlier
+      time += timeLine + "\n";
+      data += rowLine + "\n";
+      ++repeated;
+    }
+    time += timeLine + "\n";
+    data += rowLine + "\n";
+  }
+  ASSERT_GT(repeated, 2u);
+  const Refinement r = refine({time, data}, "24");
+  EXPECT_EQ(r.msg, kFound);
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_FALSE(r.t.empty());
+  EXPECT_EQ(r.t.back(), 24.0);
+  EXPECT_LT(periodicityGap(r), 1e-5);
 }
 
 // The recorder does not run in a refinement, so the light, temperature and parameter tables
 // keep their preallocated zero rows (50 per simulated day), cut to the number of mesh points.
 TEST(LimitCycleJob, TheOtherResultTablesHoldZerosTrimmedToTheMesh) {
-  const std::size_t points = parseRows(oneDaySeed().time).size();
   for (const std::string hours : {"24", "240"}) {
     SCOPED_TRACE(hours);
     JobDir job;
@@ -324,6 +401,8 @@ TEST(LimitCycleJob, TheOtherResultTablesHoldZerosTrimmedToTheMesh) {
     job.write("Data.txt", oneDaySeed().data);
     job.run({"osc", hours});
     EXPECT_EQ(job.returnMsg(), kFound);
+    const std::size_t points = parseRows(job.read("Time.txt")).size();  // of the refined mesh
+    ASSERT_GT(points, 4u);
     const std::size_t rows = std::min<std::size_t>(points, std::stoul(hours) * 50 / 24);
     std::string zeros, zeroLines;
     for (std::size_t k = 0; k < rows; ++k) {
@@ -333,23 +412,24 @@ TEST(LimitCycleJob, TheOtherResultTablesHoldZerosTrimmedToTheMesh) {
     EXPECT_EQ(job.read("LD.txt"), zeros);
     EXPECT_EQ(job.read("Temp.txt"), zeroLines);
     EXPECT_EQ(job.read("ParamVals.txt"), "30.000000\t\n" + zeros);
-    EXPECT_EQ(parseRows(job.read("Time.txt")).size(), points);
   }
 }
 
-// With a state perturbation the run has two segments; the first consumes the seed, so the
-// second finds no "Time.txt".
-TEST(LimitCycleJob, ASecondSegmentFindsNoSeed) {
+// State perturbations split an integration into segments, but not a refinement: the seed is
+// refined once, over its whole span.
+TEST(LimitCycleJob, AStatePerturbationDoesNotSplitTheRefinement) {
   JobDir job;
   job.copyExample("entrained");
   job.write("Settings.txt", "solver=bvp4c\nNMax=5000\n");
   job.write("osc.stpt", "3 12 0 a\n");
   job.write("Time.txt", oneDaySeed().time);
   job.write("Data.txt", oneDaySeed().data);
-  job.run({"osc", "24"});
-  EXPECT_EQ(job.returnMsg(), "Cannot open \"Time.txt\": No such file or directory.");
-  EXPECT_FALSE(job.exists("Time.txt"));
-  EXPECT_FALSE(job.exists("Data.txt"));
+  EXPECT_EQ(job.run({"osc", "24"}).exitCode, 0);
+  EXPECT_EQ(job.returnMsg(), kFound);
+  const Rows t = parseRows(job.read("Time.txt"));
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t.front()[0], 0.0);
+  EXPECT_EQ(t.back()[0], 24.0);
 }
 
 }  // namespace

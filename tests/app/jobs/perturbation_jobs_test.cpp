@@ -59,9 +59,11 @@ TEST(PerturbationJobs, ParameterWindowsOpenCloseAndNeverClose) {
   }
   EXPECT_GT(checked, times.size() / 2);
 
-  // Up to the first window that changes the equations the solution is the unperturbed one.
+  // Up to the first window that changes the equations the solution is that of the job without
+  // it (whose windows on parameter 86 are breakpoints as well, so both take the same steps).
   JobDir plain;
   stateJob(plain);
+  plain.write("osc.pmpt", "86 6 18 0.5 f\n86 30 20 2 p\n86 40 40 100 a\n");
   plain.run({"osc", "48"});
   const std::vector<double> plainTimes = jobs::parseColumn(plain.read("Time.txt"));
   const Rows plainData = jobs::parseTable(plain.read("Data.txt"));

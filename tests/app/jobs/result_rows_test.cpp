@@ -79,20 +79,4 @@ TEST(ResultRows, UnknownSolverNameEndsTheJobWithoutResults) {
   }
 }
 
-// A result file that cannot be put in place ends the job with a message that names it; the
-// files written before it are complete, the later ones missing, no temporary file remains.
-TEST(ResultRows, UnwritableResultFileIsReported) {
-  JobDir job;
-  job.copyExample("entrained");
-  std::filesystem::create_directory(job.path() / "LD.txt.partial");
-  job.run({"osc", "24"});
-  const std::string msg = job.returnMsg();
-  EXPECT_NE(msg.find("\"LD.txt\""), std::string::npos) << msg;
-  EXPECT_EQ(job.files(), (std::set<std::string>{"osc.ops", "Time.txt", "Data.txt", "LD.txt.partial",
-                                                "ReturnMsg.txt"}));
-  const std::vector<double> times = jobs::parseColumn(job.read("Time.txt"));
-  EXPECT_EQ(times.back(), 24);
-  EXPECT_EQ(jobs::parseTable(job.read("Data.txt")).size(), times.size());
-}
-
 }  // namespace

@@ -28,7 +28,7 @@ DenseMatrix analytic(const Vec& y) {
 }
 
 TEST(FdJacobian, AgreesWithTheAnalyticJacobianAndCountsItsWork) {
-  for (const Vec& y : {Vec{0.5, -1.2, 3.0}, Vec{1e-9, 0.0, 2e5}, Vec{-40.0, 1e3, -1e-3}}) {
+  for (const Vec& y : {Vec{0.5, -1.2, 3.0}, Vec{-40.0, 1e3, -1e-3}, Vec{1e-9, 0.0, 2e5}}) {
     Problem problem(rhs, 3);
     Vec fy;
     problem.eval(0.0, y, fy);
@@ -48,9 +48,38 @@ TEST(FdJacobian, AgreesWithTheAnalyticJacobianAndCountsItsWork) {
             << ")";
       }
     EXPECT_EQ(problem.stats.jacobianEvals, 1);
-    EXPECT_EQ(problem.stats.jacobianRhsEvals, 3);
-    EXPECT_EQ(problem.stats.rhsEvals, 4);
+    // One evaluation a column; a column of a state below the typical size whose difference is
+    // near rounding (the first two of the last point) is differenced a second time.
+    const bool smallStates = std::abs(y[0]) < 1e-3;
+    EXPECT_EQ(problem.stats.jacobianRhsEvals, smallStates ? 5 : 3);
+    EXPECT_EQ(problem.stats.rhsEvals, 1 + problem.stats.jacobianRhsEvals);
   }
+}
+
+// A pyrolysis (the E5 problem of the stiff test set) keeps y3 - y2 + y4 constant; at its start
+// three states are zero and AbsTol / RelTol = 1e-20. Increments of sqrt(eps) 1e-20 made the
+// columns of y3 and y4 mostly rounding, so that c^T J, c = (0, -1, 1, 1), came out near 0.2
+// and the Newton iterations lost the invariant.
+TEST(FdJacobian, KeepsALinearInvariantAtZeroStatesWithATinyTypicalSize) {
+  auto e5 = [](double, const Vec& y, Vec& dy) {
+    constexpr double A = 7.89e-10, B = 1.1e7, C = 1.13e3, M = 1e6;
+    dy[0] = -A * y[0] - B * y[0] * y[2];
+    dy[1] = A * y[0] - M * C * y[1] * y[2];
+    dy[3] = B * y[0] * y[2] - C * y[3];
+    dy[2] = dy[1] - dy[3];
+  };
+  const Vec y = {1.76e-3, 0.0, 0.0, 0.0};
+  Problem problem(e5, 4);
+  Vec fy;
+  problem.eval(0.0, y, fy);
+  DenseMatrix J;
+  fdJacobian(problem, 0.0, y, fy, Vec(4, 1e-20), J);
+  for (std::size_t j = 0; j < 4; ++j) {
+    double size = 0;
+    for (std::size_t i = 0; i < 4; ++i) size = std::max(size, std::abs(J(i, j)));
+    EXPECT_LE(std::abs(-J(1, j) + J(2, j) + J(3, j)), 1e-10 * size) << "column " << j;
+  }
+  EXPECT_NEAR(J(3, 2), 1.1e7 * 1.76e-3, 1e-8 * 1.1e7 * 1.76e-3);
 }
 
 // log(1 - y) just below its pole: the forward increment leaves the domain.

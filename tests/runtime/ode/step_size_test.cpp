@@ -25,7 +25,7 @@ TEST_P(StepTarget, StaysWithinMaxStepAndLandsOnTheEnd) {
   control.hMax = c.hMax;
   double h = c.h;
   bool last = false;
-  EXPECT_EQ(stepTarget(c.t, h, control, last), c.target);
+  EXPECT_EQ(stepTarget(c.t, h, control, c.tEnd, last), c.target);
   EXPECT_EQ(h, c.hAfter);
   EXPECT_EQ(last, c.last);
 }

@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Problems, TestSetAccuracy,
                                            AccuracyCase{"VDPOL", "ode23t", 1e-6, 4.9, 8500},
                                            AccuracyCase{"VDPOL", "ode23tb", 1e-6, 4.0, 5600},
                                            AccuracyCase{"E5", "ode15s", 1e-6, 3.8, 1750},
+                                           AccuracyCase{"E5", "ode23tb", 1e-6, 2.4, 5100},
                                            AccuracyCase{"Arenstorf", "ode45", 1e-8, 3.6, 640},
                                            AccuracyCase{"Arenstorf", "ode113", 1e-8, 3.4, 850},
                                            AccuracyCase{"Pleiades", "ode45", 1e-8, 6.0, 870},
@@ -103,7 +104,9 @@ TEST(TestSetFaults, DISABLED_TrapezoidalSolvesRobertsonToTheEnd) {
   }
 }
 
-// E5's second and third components fall to 1e-22; TR-BDF2 froze the third at 1.5e-17.
+// E5's second and third components fall to 1e-22; TR-BDF2 froze the third at 1.5e-17 (finite-
+// difference columns of rounding broke the invariant y3 - y2 + y4; E5_ode23tb above covers that
+// fix), and the trapezoidal rule still stalls there on its undamped oscillations.
 TEST(TestSetFaults, DISABLED_OneStepMethodsKeepTheSmallComponentsOfE5) {
   for (const char* method : {"ode23t", "ode23tb"}) {
     try {
@@ -114,8 +117,9 @@ TEST(TestSetFaults, DISABLED_OneStepMethodsKeepTheSmallComponentsOfE5) {
   }
 }
 
-// On HIRES the Adams code runs at the edge of its stability region.
-TEST(TestSetFaults, DISABLED_AdamsRejectsFewStepsOnHires) {
+// On HIRES the Adams code runs at the edge of its stability region; it rejected a quarter of
+// its steps while each rejection let the step double right back across the edge.
+TEST(TestSetFaults, AdamsRejectsFewStepsOnHires) {
   const TestSetRun r = solve("ode113", "HIRES", 1e-6);
   EXPECT_LE(r.stats.failedSteps, 0.15 * static_cast<double>(r.stats.steps));
 }
