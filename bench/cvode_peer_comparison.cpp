@@ -1,7 +1,8 @@
 // Work at equal accuracy: SUNDIALS CVODE's BDF method (Newton iteration, dense direct solver,
 // with its difference-quotient Jacobian and with the model's) and our "ode15s" (with the model's
 // Jacobian, as a job runs it) on the same model and example jobs, 240 h,
-// MaxStep 1, without output calls. For each tolerance pair (R, A) of the jobs (1e-6, 1e-8) and
+// MaxStep 1, without output calls, both landing on the job's breakpoints (light switches) and
+// restarting there. For each tolerance pair (R, A) of the jobs (1e-6, 1e-8) and
 // (1e-4, 1e-7), both run at (s R, s A) for a few factors s, and every solution is measured against
 // the job's reference states (through the method's own interpolant) in units of (R, A): the row
 // error (|y - y_ref| - 5e-7) / (A + R |y_ref|), largest over rows and states. Prints one line per
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "../tests/integration/example_reference.h"
+#include "integration/breakpoints.h"
 #include "model/jacobian.h"
 
 namespace {
@@ -29,13 +31,17 @@ struct Job {
   vemtor::RunContext ctx;
   std::vector<double> y;
   std::vector<double> dydt;
+  double segmentEnd = 0;  // the breakpoint the integration is heading for
+  // The time at which the schedules are looked up: at the breakpoint itself, the double before
+  // it, so that the steps ending there see the schedule of their own side, as ours do.
+  double lookupTime(double t) const { return t == segmentEnd ? std::nextafter(t, -HUGE_VAL) : t; }
 };
 
 int rhs(sunrealtype t, N_Vector y, N_Vector dydt, void* data) {
   Job& job = *static_cast<Job*>(data);
   const double* yp = N_VGetArrayPointer(y);
   job.y.assign(yp, yp + N_VGetLength(y));
-  vemtor::equations(job.ctx, t, job.y, job.dydt);
+  vemtor::equations(job.ctx, job.lookupTime(t), job.y, job.dydt);
   std::memcpy(N_VGetArrayPointer(dydt), job.dydt.data(), job.dydt.size() * sizeof(double));
   return 0;
 }
@@ -46,7 +52,7 @@ int jacobian(sunrealtype t, N_Vector y, N_Vector, SUNMatrix J, void* data, N_Vec
   const double* yp = N_VGetArrayPointer(y);
   job.y.assign(yp, yp + N_VGetLength(y));
   rt::DenseMatrix m(job.y.size(), job.y.size());
-  vemtor::modelJacobian(job.ctx, t, job.y, m);
+  vemtor::modelJacobian(job.ctx, job.lookupTime(t), job.y, m);
   for (std::size_t i = 0; i < m.rows; ++i)
     for (std::size_t j = 0; j < m.cols; ++j) SM_ELEMENT_D(J, i, j) = m(i, j);
   return 0;
@@ -94,29 +100,41 @@ Line runCvode(const std::string& example, double relTol, double absTol, double s
   CVodeSetLinearSolver(cvode, LS, A);
   if (useJacobian) CVodeSetJacFn(cvode, jacobian);
 
+  // Segment by segment between the job's breakpoints, restarted at each (the counters start
+  // afresh at a restart, so they are summed per segment).
+  std::vector<double> stops =
+      vemtor::segmentBreakpoints(vemtor::jobBreakpoints(job.ctx), 0.0, kHours);
+  if (stops.empty() || stops.back() != kHours) stops.push_back(kHours);
   Line line;
   double t = 0;
-  while (t < kHours) {
-    if (CVode(cvode, kHours, y, &t, CV_ONE_STEP) < 0) {
-      line.failed = true;
-      break;
+  for (const double b : stops) {
+    job.segmentEnd = b;
+    CVodeSetStopTime(cvode, b);
+    while (t < b && !line.failed) {
+      if (CVode(cvode, b, y, &t, CV_ONE_STEP) < 0) line.failed = true;
+      measure.passTo(t, [&](double tr, std::vector<double>& v) {
+        CVodeGetDky(cvode, tr, 0, yq);
+        const double* p = N_VGetArrayPointer(yq);
+        v.assign(p, p + n);
+      });
     }
-    measure.passTo(t, [&](double tr, std::vector<double>& v) {
-      CVodeGetDky(cvode, tr, 0, yq);
-      const double* p = N_VGetArrayPointer(yq);
-      v.assign(p, p + n);
-    });
+    long steps = 0, evals = 0, lsEvals = 0, errFails = 0, convFails = 0, setups = 0, jacs = 0;
+    CVodeGetNumSteps(cvode, &steps);
+    CVodeGetNumRhsEvals(cvode, &evals);
+    CVodeGetNumLinRhsEvals(cvode, &lsEvals);
+    CVodeGetNumErrTestFails(cvode, &errFails);
+    CVodeGetNumNonlinSolvConvFails(cvode, &convFails);
+    CVodeGetNumLinSolvSetups(cvode, &setups);
+    CVodeGetNumJacEvals(cvode, &jacs);
+    line.steps += steps;
+    line.evals += evals + lsEvals;
+    line.jacEvals += lsEvals;
+    line.jacobians += jacs;
+    line.lu += setups;
+    line.rejected += errFails + convFails;
+    if (line.failed) break;
+    if (b < kHours) CVodeReInit(cvode, b, y);
   }
-  long evals = 0, errFails = 0, convFails = 0;
-  CVodeGetNumSteps(cvode, &line.steps);
-  CVodeGetNumRhsEvals(cvode, &evals);
-  CVodeGetNumLinRhsEvals(cvode, &line.jacEvals);
-  CVodeGetNumErrTestFails(cvode, &errFails);
-  CVodeGetNumNonlinSolvConvFails(cvode, &convFails);
-  CVodeGetNumLinSolvSetups(cvode, &line.lu);
-  CVodeGetNumJacEvals(cvode, &line.jacobians);
-  line.evals = evals + line.jacEvals;
-  line.rejected = errFails + convFails;
   line.rowError = measure.errors().maxRowError;
 
   N_VDestroy(y);

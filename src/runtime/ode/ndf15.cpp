@@ -67,8 +67,11 @@ NewtonSettings newtonSettings(double relTol) {
 // Growth of the step since the Jacobian was formed beyond which it is formed again.
 constexpr double kJacobianStepGrowth = 10.0;
 // Relative change of h / alpha_k since the last factorisation within which the iteration matrix
-// is kept (Hindmarsh et al. 2005, Sec. 2.1; see IterationMatrix::setReuseBound).
-constexpr double kRefactorBound = 0.3;
+// is kept (see IterationMatrix::setReuseBound; the backward differentiation codes use 30%).
+// Measured on the example jobs (light switches as breakpoints), 20% still about halves the
+// factorisations and needs fewer Newton iterations than 30%, which loses some accuracy at loose
+// tolerances.
+constexpr double kRefactorBound = 0.2;
 
 // The step-size and order policy. The step ratio that an order allows is
 // 1 / (safety e^(1/(p+1))) for its error estimate e; the safety factors favour keeping the

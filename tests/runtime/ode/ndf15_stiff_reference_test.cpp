@@ -55,7 +55,7 @@ TEST_P(Ndf15StiffReference, WithinToleranceInHundredsOfSteps) {
   }
 }
 
-// The iteration matrix is factored again only when h / alpha has moved by more than 30% since
+// The iteration matrix is factored again only when h / alpha has moved by more than 20% since
 // the last factorisation: on a stiff relaxation onto a slowly turning cosine, whose step size
 // changes at most steps, fewer than half as many factorisations as steps (factoring at every
 // change takes more than half).
