@@ -1,9 +1,12 @@
 // Limit-cycle refinement of the entrained example: the seed is what an "ode45" job over one
 // (or ten) days writes (RelTol 1e-6, AbsTol 1e-8, MaxStep 1, Refine 1, values rounded to six
 // decimals as in "Data.txt"); timed is the boundary-value solve with the job's options
-// (bcjac, NMax 5000, default tolerances). Counters: mesh points of the result, Newton
-// iterations, Newton matrices formed, derivative evaluations (all, and those spent on
-// Jacobians), and the process's peak resident memory after the run.
+// (bcjac, the model Jacobian, NMax 5000, default tolerances). Counters: mesh points of the result,
+// Newton iterations, Newton matrices formed, derivative evaluations (all, and those spent on
+// Jacobians), the process's peak resident memory after the run, and the refined cycle against
+// the job's reference states in the seed's span ("refError": the largest row error
+// (|y - y_ref| - 5e-7) / (1e-6 + 1e-3 |y_ref|), 1e-3 and 1e-6 the solve's tolerances, with the
+// solution between mesh points from its cubic Hermite interpolant).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -13,7 +16,9 @@
 
 #include "../tests/integration/example_reference.h"
 #include "integration/limit_cycle.h"
+#include "model/jacobian.h"
 #include "runtime/bvp/bvp_solver.h"
+#include "runtime/bvp/collocation.h"
 #include "runtime/bvp/last_warning.h"
 
 namespace {
@@ -46,6 +51,19 @@ rt::bvp::Mesh odeSeed(double hours) {
   return seed;
 }
 
+double referenceError(const rt::bvp::Mesh& lc) {
+  vemtor::RunContext ctx = vemtor::testing::exampleContext("entrained");
+  std::vector<std::vector<double>> f(lc.x.size());
+  for (std::size_t i = 0; i < lc.x.size(); ++i) vemtor::equations(ctx, lc.x[i], lc.y[i], f[i]);
+  vemtor::testing::ReferenceMeasure measure("entrained", 1e-3, 1e-6, lc.x.back());
+  std::size_t i = 0;
+  measure.passTo(lc.x.back(), [&](double tr, std::vector<double>& yq) {
+    while (i + 2 < lc.x.size() && lc.x[i + 1] < tr) ++i;
+    rt::bvp::hermite(lc.x[i], lc.x[i + 1], lc.y[i], f[i], lc.y[i + 1], f[i + 1], tr, yq);
+  });
+  return measure.errors().maxRowError;
+}
+
 void refineExample(benchmark::State& state, double hours) {
   const rt::bvp::Mesh seed = odeSeed(hours);
   rt::bvp::Options options;
@@ -53,13 +71,17 @@ void refineExample(benchmark::State& state, double hours) {
   options.BCJacobian = vemtor::bcjac;
   rt::bvp::Stats stats;
   std::string warning;
+  rt::bvp::Mesh lc;
   for (auto _ : state) {
     vemtor::RunContext ctx = vemtor::testing::exampleContext("entrained");
     auto rhs = [&ctx](double t, const rt::bvp::Vec& y, rt::bvp::Vec& dydt) {
       vemtor::equations(ctx, t, y, dydt);
     };
+    options.Jacobian = [&ctx](double t, const rt::bvp::Vec& y, rt::DenseMatrix& J) {
+      vemtor::modelJacobian(ctx, t, y, J);
+    };
     rt::setLastWarning("", "");
-    const rt::bvp::Mesh lc = rt::bvp::solve(rhs, vemtor::bc, seed, options, &stats);
+    lc = rt::bvp::solve(rhs, vemtor::bc, seed, options, &stats);
     warning = rt::lastWarning().identifier;
     benchmark::DoNotOptimize(lc.y.back().data());
   }
@@ -73,6 +95,7 @@ void refineExample(benchmark::State& state, double hours) {
   state.counters["evals"] = static_cast<double>(stats.rhsEvals);
   state.counters["pointJacobians"] = static_cast<double>(stats.jacobianEvals);
   state.counters["residual"] = stats.maxResidual;
+  state.counters["refError"] = referenceError(lc);
   state.counters["peakRSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 

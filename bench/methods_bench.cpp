@@ -1,9 +1,9 @@
 // All seven initial-value methods on both bundled example jobs (240 h, MaxStep 1): one whole
-// integration through the driver with the model as right-hand side, the job's step recorder
-// as output function and the job's breakpoints (light switches), without the file reading and
-// writing. At the jobs' own tolerances (RelTol 1e-6, AbsTol 1e-8) and at loose ones (RelTol 1e-4,
-// AbsTol 1e-7) with Refine 1, and at the jobs' tolerances with Refine 4 on the entrained example.
-// Reports the work counters of each solve next to its time.
+// integration through the driver with the model as right-hand side (and its Jacobian), the
+// job's step recorder as output function and the job's breakpoints (light switches), without
+// the file reading and writing. At the jobs' own tolerances (RelTol 1e-6, AbsTol 1e-8) and at
+// loose ones (RelTol 1e-4, AbsTol 1e-7) with Refine 1, and at the jobs' tolerances with Refine 4
+// on the entrained example. Reports the work counters of each solve next to its time.
 #include <benchmark/benchmark.h>
 
 #include <exception>
@@ -13,6 +13,7 @@
 #include "example_job.h"
 #include "integration/breakpoints.h"
 #include "integration/write_data.h"
+#include "model/jacobian.h"
 #include "work_counters.h"
 
 namespace {
@@ -39,6 +40,9 @@ void integrateExample(benchmark::State& state, const std::string& example,
     const rt::ode::Rhs rhs = [&ctx](double t, const std::vector<double>& y,
                                     std::vector<double>& dydt) {
       vemtor::equations(ctx, t, y, dydt);
+    };
+    options.Jacobian = [&ctx](double t, const std::vector<double>& y, rt::DenseMatrix& J) {
+      vemtor::modelJacobian(ctx, t, y, J);
     };
     try {
       result = rt::ode::integrate(method, rhs, 0.0, kHours, prepared.y0, options);

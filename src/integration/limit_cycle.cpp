@@ -7,6 +7,7 @@
 #include "integration/limit_cycle_seed.h"
 #include "integration/solve_stats.h"
 #include "model/equations.h"
+#include "model/jacobian.h"
 #include "runtime/bvp/bvp_solver.h"
 #include "runtime/bvp/last_warning.h"
 #include "runtime/control/stop_request.h"
@@ -42,11 +43,19 @@ Outcome solveForCycle(RunContext& ctx, const BoundaryValueOptions& options,
     rt::bvp::Options o;
     o.NMax = meshPointLimit(options.NMax);
     o.BCJacobian = options.BCJacobian;
-    const rt::bvp::Rhs rhs = [&ctx](double t, const rt::bvp::Vec& y, rt::bvp::Vec& dydt) {
+    const auto checkWidth = [](const rt::bvp::Vec& y) {
       if (y.size() != kNumStates)
         throw std::runtime_error("The seed rows have " + std::to_string(y.size()) +
                                  " values, the model " + std::to_string(kNumStates) + " states.");
+    };
+    const rt::bvp::Rhs rhs = [&ctx, checkWidth](double t, const rt::bvp::Vec& y,
+                                                rt::bvp::Vec& dydt) {
+      checkWidth(y);
       equations(ctx, t, y, dydt);
+    };
+    o.Jacobian = [&ctx, checkWidth](double t, const rt::bvp::Vec& y, rt::DenseMatrix& J) {
+      checkWidth(y);
+      modelJacobian(ctx, t, y, J);
     };
     lc = rt::bvp::solve(rhs, bc, rinit, o, &stats);
     addSolveStats(ctx.STATS, stats);

@@ -8,6 +8,7 @@
 #include "integration/limit_cycle.h"
 #include "integration/solve_stats.h"
 #include "model/equations.h"
+#include "model/jacobian.h"
 #include "model/perturbation.h"
 #include "runtime/ode/integrate.h"
 #include "runtime/text/text_file.h"
@@ -52,6 +53,9 @@ SegmentResult integrateSegment(RunContext& ctx, const std::string& method,
   IntegratorOptions opts = options;
   opts.keepStates = false;  // the recorder keeps the rows; the driver needs the last state only
   opts.Breakpoints = segmentBreakpoints(breakpoints, t0, tEnd);
+  opts.Jacobian = [&ctx](double t, const rt::ode::Vec& y, rt::DenseMatrix& J) {
+    modelJacobian(ctx, t, y, J);
+  };
   const rt::ode::Rhs rhs = [&ctx](double t, const rt::ode::Vec& y, rt::ode::Vec& dydt) {
     equations(ctx, t, y, dydt);
   };

@@ -14,21 +14,27 @@
 #include "integration/breakpoints.h"
 #include "job/run_context.h"
 #include "model/equations.h"
+#include "model/jacobian.h"
 #include "runtime/ode/integrate.h"
 
 namespace vemtor::testing {
 
-struct ExampleRun {
+// The errors of a solution at the reference rows of an example, in units of a tolerance pair.
+struct ReferenceErrors {
   // Largest |y - y_ref| / (relTol * |y_ref| + absTol) over the compared rows and states.
   double maxScaledError = 0;
   double worstTime = 0;          // time of the row where it occurs
   std::size_t worstState = 0;    // state number (from 1) where it occurs
   std::size_t rowsCompared = 0;  // reference rows with 0 <= t <= hours
+  // The same less the rounding of the result files to six decimals: largest
+  // (|y - y_ref| - 5e-7) / (relTol * |y_ref| + absTol).
+  double maxRowError = 0;
+};
+
+struct ExampleRun : ReferenceErrors {
   std::size_t outputPoints = 0;  // rows of the driver's result, the start included
   std::size_t outputCalls = 0;   // empty-flag calls of the output function
-  // Work of the integration, the evaluations that the output calls needed included (the
-  // driver re-evaluates the model at each output point where the latest evaluation was not).
-  rt::ode::Stats stats;
+  rt::ode::Stats stats;          // work of the integration
 };
 
 namespace detail {
@@ -56,22 +62,43 @@ inline std::vector<double> exampleInitialState(const std::string& example) {
   return testing_support::numbersOfFile(detail::examplePath(example, "States.txt"));
 }
 
-// Integrates the example over [0, hours], landing on the job's breakpoints as its run does,
-// and compares with its reference rows.
-inline ExampleRun runExample(const std::string& example, const std::string& method, double relTol,
-                             double absTol, double maxStep, int refine, double hours = 240) {
-  const auto reference = testing_support::exampleReference(example);
-  const std::vector<double> y0 = exampleInitialState(example);
-  RunContext ctx = exampleContext(example);
+// Compares a solution with the reference rows of an example in [0, hours] as an integration
+// passes them, in units of (relTol, absTol).
+class ReferenceMeasure {
+ public:
+  ReferenceMeasure(const std::string& example, double relTol, double absTol, double hours)
+      : reference_(testing_support::exampleReference(example)),
+        relTol_(relTol),
+        absTol_(absTol),
+        hours_(hours) {
+    while (next_ < reference_.size() && reference_[next_][0] < 0) ++next_;
+  }
 
-  ExampleRun run;
-  auto compare = [&](const std::vector<double>& ref, const std::vector<double>& y) {
+  // Compares every row not yet compared with a time up to t (and up to hours); solutionAt(tr,
+  // yq) gives the solution at the row's time tr into yq.
+  template <class SolutionAt>
+  void passTo(double t, SolutionAt&& solutionAt) {
+    while (next_ < reference_.size() && reference_[next_][0] <= t &&
+           reference_[next_][0] <= hours_) {
+      solutionAt(reference_[next_][0], yq_);
+      compare(reference_[next_], yq_);
+      ++next_;
+    }
+  }
+  const ReferenceErrors& errors() const { return errors_; }
+
+ private:
+  void compare(const std::vector<double>& ref, const std::vector<double>& y) {
     if (ref.size() != y.size() + 1)
       throw std::runtime_error("reference row at t = " + std::to_string(ref[0]) + " has " +
                                std::to_string(ref.size() - 1) + " states, the model " +
                                std::to_string(y.size()));
+    ReferenceErrors& run = errors_;
     for (std::size_t i = 0; i < y.size(); ++i) {
-      const double e = std::abs(y[i] - ref[i + 1]) / (relTol * std::abs(ref[i + 1]) + absTol);
+      const double scale = relTol_ * std::abs(ref[i + 1]) + absTol_;
+      const double e = std::abs(y[i] - ref[i + 1]) / scale;
+      const double rowError = (std::abs(y[i] - ref[i + 1]) - 5e-7) / scale;
+      if (!(rowError <= run.maxRowError)) run.maxRowError = rowError;
       if (!(e <= run.maxScaledError)) {  // a NaN also becomes the worst
         run.maxScaledError = e;
         run.worstTime = ref[0];
@@ -79,39 +106,54 @@ inline ExampleRun runExample(const std::string& example, const std::string& meth
       }
     }
     ++run.rowsCompared;
-  };
+  }
 
-  std::size_t next = 0;  // first reference row not yet compared
-  while (next < reference.size() && reference[next][0] < 0) ++next;
-  if (next < reference.size() && reference[next][0] == 0) compare(reference[next++], y0);
+  testing_support::NumberRows reference_;
+  double relTol_, absTol_, hours_;
+  std::size_t next_ = 0;  // first reference row not yet compared
+  std::vector<double> yq_;
+  ReferenceErrors errors_;
+};
 
+// Integrates the example over [0, hours] with the method's tolerances (relTol, absTol), landing
+// on the job's breakpoints and with the model's Jacobian for the methods that need one, as a
+// job's run does, and compares with its reference rows in units of (unitRelTol, unitAbsTol), by
+// default the same. Without recording (record false) there is no output function.
+inline ExampleRun runExample(const std::string& example, const std::string& method, double relTol,
+                             double absTol, double maxStep, int refine, double hours = 240,
+                             bool record = true, double unitRelTol = 0, double unitAbsTol = 0) {
+  const std::vector<double> y0 = exampleInitialState(example);
+  RunContext ctx = exampleContext(example);
+  ReferenceMeasure measure(example, unitRelTol > 0 ? unitRelTol : relTol,
+                           unitRelTol > 0 ? unitAbsTol : absTol, hours);
+  measure.passTo(0.0, [&](double, std::vector<double>& yq) { yq = y0; });
+
+  ExampleRun run;
   rt::ode::Options options;
   options.RelTol = relTol;
   options.AbsTol = absTol;
   options.MaxStep = maxStep;
   options.Refine = refine;
   options.Breakpoints = segmentBreakpoints(jobBreakpoints(ctx), 0.0, hours);
-  options.OutputFcn = [&run](double, const std::vector<double>&, const std::string& flag) {
-    if (flag.empty()) ++run.outputCalls;
-    return 0;
-  };
-  std::vector<double> yq;
+  if (record)
+    options.OutputFcn = [&run](double, const std::vector<double>&, const std::string& flag) {
+      if (flag.empty()) ++run.outputCalls;
+      return 0;
+    };
   options.onStep = [&](const rt::ode::Stepper& s) {
-    while (next < reference.size() && reference[next][0] <= s.t() && reference[next][0] <= hours) {
-      const double tr = reference[next][0];
-      if (tr == s.t()) {
-        compare(reference[next], s.y());
-      } else {
-        s.interpolate(tr, yq);
-        compare(reference[next], yq);
-      }
-      ++next;
-    }
+    measure.passTo(s.t(), [&](double tr, std::vector<double>& yq) {
+      if (tr == s.t()) yq = s.y();
+      else s.interpolate(tr, yq);
+    });
   };
   auto rhs = [&ctx](double t, const std::vector<double>& y, std::vector<double>& dydt) {
     equations(ctx, t, y, dydt);
   };
+  options.Jacobian = [&ctx](double t, const std::vector<double>& y, rt::DenseMatrix& J) {
+    modelJacobian(ctx, t, y, J);
+  };
   const rt::ode::Result result = rt::ode::integrate(method, rhs, 0.0, hours, y0, options);
+  static_cast<ReferenceErrors&>(run) = measure.errors();
   run.outputPoints = result.t.size();
   run.stats = result.stats;
   return run;

@@ -6,6 +6,17 @@
 
 namespace rt::bvp {
 
+namespace {
+
+// Gives M the shape r x c without clearing it: every entry is written next.
+void shape(DenseMatrix& M, std::size_t r, std::size_t c) {
+  M.rows = r;
+  M.cols = c;
+  M.a.resize(r * c);
+}
+
+}  // namespace
+
 void BorderedAbd::reset(std::size_t n, std::size_t intervals) {
   n_ = n;
   intervals_ = intervals;
@@ -25,17 +36,27 @@ bool BorderedAbd::addInterval(const DenseMatrix& A, const DenseMatrix& B) {
   // The two block rows that contain z_k, side by side over the columns (z_k | z_0 | z_{k+1}):
   //   [ curNext_  curBorder_  0 ]
   //   [ A         0           B ]
+  // A row's z_0 and z_{k+1} parts stay zero until a row that has them is subtracted from it:
+  // each row carries a flag per part, and an elimination step updates only the parts that its
+  // pivot row has.
   const std::size_t w = 3 * n;
-  DenseMatrix T(2 * n, w);
+  DenseMatrix& T = work_;
+  shape(T, 2 * n, w);
+  hasBorder_.assign(2 * n, 0);
+  hasNext_.assign(2 * n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     double* top = T.row(i);
     double* bot = T.row(n + i);
     for (std::size_t j = 0; j < n; ++j) {
       top[j] = curNext_(i, j);
       top[n + j] = curBorder_(i, j);
+      top[2 * n + j] = 0.0;
       bot[j] = A(i, j);
+      bot[n + j] = 0.0;
       bot[2 * n + j] = B(i, j);
     }
+    hasBorder_[i] = 1;
+    hasNext_[n + i] = 1;
   }
   Step& s = steps_[added_ - 1];
   s.piv.resize(n);
@@ -53,21 +74,33 @@ bool BorderedAbd::addInterval(const DenseMatrix& A, const DenseMatrix& B) {
     s.piv[j] = p;
     // Multipliers of earlier columns stay where they were computed: the solve replays the
     // swaps and eliminations in the same order.
-    if (p != j)
+    if (p != j) {
       for (std::size_t c = j; c < w; ++c) std::swap(T(j, c), T(p, c));
+      std::swap(hasBorder_[j], hasBorder_[p]);
+      std::swap(hasNext_[j], hasNext_[p]);
+    }
     const double* pr = T.row(j);
     const double inv = 1.0 / pr[j];
+    const bool border = hasBorder_[j], next = hasNext_[j];
     for (std::size_t i = j + 1; i < 2 * n; ++i) {
       double* ri = T.row(i);
       const double m = ri[j] * inv;
       ri[j] = m;
-      if (m != 0.0)
-        for (std::size_t c = j + 1; c < w; ++c) ri[c] -= m * pr[c];
+      if (m == 0.0) continue;
+      for (std::size_t c = j + 1; c < n; ++c) ri[c] -= m * pr[c];
+      if (border) {
+        for (std::size_t c = n; c < 2 * n; ++c) ri[c] -= m * pr[c];
+        hasBorder_[i] = 1;
+      }
+      if (next) {
+        for (std::size_t c = 2 * n; c < w; ++c) ri[c] -= m * pr[c];
+        hasNext_[i] = 1;
+      }
     }
   }
-  s.lu.resize(2 * n, n);
-  s.border.resize(n, n);
-  s.next.resize(n, n);
+  shape(s.lu, 2 * n, n);
+  shape(s.border, n, n);
+  shape(s.next, n, n);
   for (std::size_t i = 0; i < 2 * n; ++i)
     for (std::size_t j = 0; j < n; ++j) s.lu(i, j) = T(i, j);
   for (std::size_t i = 0; i < n; ++i)

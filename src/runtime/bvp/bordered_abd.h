@@ -49,6 +49,10 @@ class BorderedAbd {
   DenseMatrix curBorder_;  // the reduced block row still open: curBorder_ z_0 + curNext_ z_k
   DenseMatrix curNext_;
   LU last_;  // the final 2n x 2n system in (z_0, z_N)
+  // Workspace of addInterval: the two block rows being eliminated, and which rows have a
+  // nonzero z_0 part and z_{k+1} part.
+  DenseMatrix work_;
+  std::vector<unsigned char> hasBorder_, hasNext_;
 };
 
 }  // namespace rt::bvp

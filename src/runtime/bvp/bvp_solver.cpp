@@ -87,7 +87,7 @@ Mesh solve(const Rhs& f, const BoundaryConditions& bc, const Mesh& guess, const 
                                    std::to_string(dydx.size()) + " values for a state of " +
                                    std::to_string(n) + " components (at x = " + num(x) + ").");
       },
-      n);
+      n, options.Jacobian);
   const double typical = typicalMagnitude(options.RelTol, options.AbsTol);
   Collocation col(rhs, bc, options.BCJacobian, n, typical);
   NewtonSettings ns;

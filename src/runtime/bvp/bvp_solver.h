@@ -3,7 +3,10 @@
 // the three-stage Lobatto IIIa formula: the solution is a C1 piecewise cubic, fourth-order
 // accurate at the mesh points. The residual r(x) = S'(x) - f(x, S(x)) of the continuous solution
 // S is controlled on every mesh interval; the mesh is refined where the residual is large and
-// coarsened where it is small, never beyond Options::NMax points.
+// coarsened where it is small, never beyond Options::NMax points. Where the guess already
+// satisfies the equations far better than the tolerance (an accurate integration's steps), it
+// is merged onto a coarser mesh before the first solve, no further than its own largest
+// interval residual (or half the tolerance, if that is smaller) allows.
 //
 // Outcomes:
 //  - success: the refined mesh, the last warning untouched;
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "runtime/linalg/dense_matrix.h"
+#include "runtime/numeric/problem.h"
 
 namespace rt::bvp {
 
@@ -41,6 +45,8 @@ struct Options {
   std::size_t NMax = 0;
   // Empty: the boundary-condition Jacobian is formed by finite differences.
   BoundaryJacobian BCJacobian;
+  // df/dy at (x, y); empty: formed by finite differences.
+  rt::JacobianFunction Jacobian;
 };
 
 struct Stats {

@@ -115,12 +115,15 @@ void Collocation::factorJacobian(const Vec& x, const std::vector<Vec>& y,
   const std::size_t N = x.size() - 1;
   const std::size_t n = n_;
   sys.reset(n, N);
-  DenseMatrix Jl, Jr, Jm, A(n, n), B(n, n);
+  DenseMatrix Jl, Jr, Jm(n, n), A(n, n), B(n, n);
   pointJacobian(x[0], y[0], v.f[0], Jl);
   for (std::size_t i = 0; i < N; ++i) {
     const double h = x[i + 1] - x[i];
     pointJacobian(x[i + 1], y[i + 1], v.f[i + 1], Jr);
-    pointJacobian(x[i] + 0.5 * h, v.ymid[i], v.fmid[i], Jm);
+    // The midpoint Jacobian enters the blocks multiplied by h / 3 and h^2 / 12, so the mean of
+    // the end points' Jacobians, which differs from it by O(h^2), leaves the Newton matrix exact
+    // to O(h^3) and saves a Jacobian per interval; the equations themselves are unchanged.
+    for (std::size_t q = 0; q < n * n; ++q) Jm.a[q] = 0.5 * (Jl.a[q] + Jr.a[q]);
     // d phi / d y_i     = -I - h/6 Jl - h/3 Jm - h^2/12 Jm Jl
     // d phi / d y_{i+1} =  I - h/6 Jr - h/3 Jm + h^2/12 Jm Jr
     const double c1 = h / 6.0, c2 = h / 3.0, c3 = h * h / 12.0;

@@ -1,8 +1,10 @@
 #pragma once
 // The iteration matrix I - c J of the implicit methods and its LU factors, with the Jacobian J
 // it is built on. J comes from the problem (its Jacobian function, or finite differences) and
-// is kept until a method asks for a new one; I - c J is factored again only for a new c or a
-// new J.
+// is kept until a method asks for a new one; I - c J is factored again only for a new J or a
+// new c (a method may let factors of a nearby c stand in, see setReuseBound).
+#include <cmath>
+
 #include "runtime/linalg/dense_matrix.h"
 #include "runtime/linalg/lu.h"
 #include "runtime/numeric/problem.h"
@@ -25,13 +27,29 @@ class IterationMatrix {
   // The point moved on: J is now an old one.
   void nextPoint() { fresh_ = false; }
 
-  // Factors I - c J unless it is factored for this c and this J already (each factorisation is
-  // counted). False when the matrix is singular.
+  // Factors I - c J unless it is factored for this c and this J already, or for a c' with
+  // |c / c' - 1| <= the reuse bound (each factorisation is counted). False when the matrix is
+  // singular.
   bool factor(double c);
+  // Lets the factors of I - c' J stand in for those of I - c J while |c / c' - 1| <= bound
+  // (0, the default: only for c' = c). The matrix is then refactored only when the step size
+  // has moved by more than the bound since the last factorisation, the policy of the variable
+  // step backward differentiation codes, with a bound of 30% (G. D. Byrne, A. C. Hindmarsh,
+  // ACM Trans. Math. Softw. 1 (1975) 71-96; A. C. Hindmarsh et al., ACM Trans. Math. Softw. 31
+  // (2005) 363-396, Sec. 2.1).
+  void setReuseBound(double bound) { reuseBound_ = bound; }
   // Forgets the factors, so that the next factor() forms I - c J anew (J is kept).
   void refresh() { factored_ = false; }
+  // The c of the factors, and the c that the last factor() asked for.
   double c() const { return c_; }
-  // Solves (I - c J) x = b in place.
+  double cWanted() const { return cWanted_; }
+  // True when factor(c) would keep the factors of another c.
+  bool wouldStandIn(double c) const {
+    return factored_ && c != c_ && std::abs(c / c_ - 1.0) <= reuseBound_;
+  }
+  // Solves (I - c' J) x = b in place with the factors there (c' = c(), which may differ from
+  // cWanted() within the reuse bound: a simplified Newton iteration then still contracts, at a
+  // rate of about |1 - cWanted / c'| in the stiff components).
   void solve(Vec& b) const { lu_.solve(b); }
 
  private:
@@ -40,6 +58,8 @@ class IterationMatrix {
   DenseMatrix J_, W_;
   LU lu_;
   double c_ = 0;
+  double cWanted_ = 0;
+  double reuseBound_ = 0;
   bool factored_ = false;
   bool haveJacobian_ = false;
   bool fresh_ = false;

@@ -66,6 +66,12 @@ NewtonSettings newtonSettings(double relTol) {
 }
 // Growth of the step since the Jacobian was formed beyond which it is formed again.
 constexpr double kJacobianStepGrowth = 10.0;
+// Relative change of h / alpha_k since the last factorisation within which the iteration matrix
+// is kept (see IterationMatrix::setReuseBound; the backward differentiation codes use 30%).
+// Measured on the example jobs (light switches as breakpoints), 20% still about halves the
+// factorisations and needs fewer Newton iterations than 30%, which loses some accuracy at loose
+// tolerances.
+constexpr double kRefactorBound = 0.2;
 
 // The step-size and order policy. The step ratio that an order allows is
 // 1 / (safety e^(1/(p+1))) for its error estimate e; the safety factors favour keeping the
@@ -106,6 +112,7 @@ void Ndf15::begin(const Vec& f0) {
   dif_.assign(kDifs, Vec(n_, 0.0));
   hNext_ = startingStep(f0, 1);
   newton_.start(*problem_, control_, newtonSettings(control_.relTol));
+  newton_.matrix().setReuseBound(kRefactorBound);
   wantJacobian_ = true;
   y0_.assign(n_, 0.0);
   psi_.assign(n_, 0.0);
@@ -138,6 +145,8 @@ NewtonOutcome Ndf15::solve(double tNew, double h, int k) {
   std::fill(d_.begin(), d_.end(), 0.0);
   errorWeights(y_, y0_, control_.relTol, control_.absTol, weight_);
   const bool form = wantJacobian_ || !matrix.haveJacobian();
+  // The rate carried from the last solve belongs to other factors: measure it afresh.
+  if (!form && matrix.wouldStandIn(c)) newton_.forgetRate();
   const NewtonOutcome out = newton_.solve(tNew, c, psi_, weight_, d_, &y0_, form);
   if (newton_.formedJacobian()) {
     hJacobian_ = std::abs(h);
@@ -169,7 +178,18 @@ TrialResult Ndf15::attempt(const Trial& trial) {
     psi_[i] = -(sum / kOrder.alpha[k]);
   }
 
+  // When the iteration fails, it runs once more with the factors of this step's own c if others
+  // stood in, and then with a Jacobian formed here (as SimplifiedNewton::solveStages does for the
+  // one-step methods); only a failure with both is the step's.
   lastNewton_ = solve(tNew, h, k);
+  for (;;) {
+    IterationMatrix& matrix = newton_.matrix();
+    const bool stale = matrix.c() != matrix.cWanted();
+    if (lastNewton_ != NewtonOutcome::NotConverged || (!stale && matrix.fresh())) break;
+    if (stale) matrix.refresh();
+    else wantJacobian_ = true;
+    lastNewton_ = solve(tNew, h, k);
+  }
   if (lastNewton_ == NewtonOutcome::NonFinite) return {TrialOutcome::NonFinite};
   if (lastNewton_ == NewtonOutcome::NotConverged) return {TrialOutcome::Unsolved};
 
@@ -182,11 +202,7 @@ double Ndf15::sizeAfterRejection(const Trial& trial, const TrialResult& result,
                                  const Rejections& rejections) {
   const double habs = trial.absh;
   if (result.outcome == TrialOutcome::NonFinite) return kNonFiniteCut * habs;
-  if (result.outcome == TrialOutcome::Unsolved) {
-    if (newton_.matrix().fresh()) return kNewtonCut * habs;
-    wantJacobian_ = true;  // retry the same step with a fresh Jacobian
-    return habs;
-  }
+  if (result.outcome == TrialOutcome::Unsolved) return kNewtonCut * habs;
   // Shrink to the size the estimates ask for, by at least half after the first failure; a
   // lower order takes over when its estimate allows a larger step.
   const int k = k_;

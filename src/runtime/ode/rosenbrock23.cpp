@@ -1,8 +1,18 @@
 // "ode23s": a modified Rosenbrock (W-) method of order 2 with an embedded third-order error
-// estimate, for very stiff problems at loose tolerances. Each step forms a fresh Jacobian and
-// time derivative of f by finite differences at its start point; the iteration matrix is
-// W = I - h d J with d = 1 / (2 + sqrt 2). The second-order solution comes with a continuous
-// extension of the same order.
+// estimate, for very stiff problems at loose tolerances. Each step forms a fresh Jacobian (from
+// the problem's Jacobian function, or by finite differences) at its start point, and the time
+// derivative T of f by a forward difference; the iteration matrix is W = I - h d J with
+// d = 1 / (2 + sqrt 2). The second-order solution comes with a continuous extension of the same
+// order.
+//
+// A time derivative that comes out exactly zero (f does not change with t there, as between the
+// switches of a piecewise-constant forcing) is kept as zero for the following steps without
+// another evaluation, until a step fails: the failed step's point forms it afresh. The solution
+// keeps its order with any approximation of T, since the formula is a W-method (T. Steihaug,
+// A. Wolfbrandt, An attempt to avoid exact Jacobian and nonlinear equations in the numerical
+// solution of stiff differential equations, Math. Comp. 33 (1979) 521-534): T enters only as the
+// time column of the Jacobian of the autonomous form.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -51,10 +61,19 @@ class Rosenbrock23 final : public OneStepMethod {
     hNext_ = startingStep(f0, 2);
   }
 
-  // The Jacobian belongs to the point: a restart forms it there, as every step does.
+  // The Jacobian belongs to the point: a restart forms it there, as every step does, and the
+  // time derivative too.
   void resume(const Vec& f) override {
     f0_ = f;
     haveJacobian_ = false;
+    zeroTimeDerivative_ = false;
+  }
+
+  void formTimeDerivative() {
+    fdTimeDerivative(*problem_, t_, y_, f0_, control_.direction, dfdt_);
+    zeroTimeDerivative_ =
+        std::all_of(dfdt_.begin(), dfdt_.end(), [](double v) { return v == 0.0; });
+    timeDerivativeHere_ = true;
   }
 
   TrialResult attempt(const Trial& trial) override {
@@ -63,8 +82,10 @@ class Rosenbrock23 final : public OneStepMethod {
     if (!haveJacobian_) {
       // The Jacobian and time derivative belong to the point, so they survive rejections.
       matrix_.formJacobian(t_, y_, f0_);
-      fdTimeDerivative(p, t_, y_, f0_, control_.direction, dfdt_);
       haveJacobian_ = true;
+      if (!zeroTimeDerivative_) formTimeDerivative();
+    } else if (zeroTimeDerivative_ && !timeDerivativeHere_) {
+      formTimeDerivative();  // a retry after a failed step: the time dependence may have changed
     }
     const double h = trial.h;
     const double hd = h * kD;
@@ -97,11 +118,14 @@ class Rosenbrock23 final : public OneStepMethod {
     std::swap(k2_, tk2_);
     std::swap(f0_, f2_);  // FSAL: f at the new point
     haveJacobian_ = false;
+    timeDerivativeHere_ = false;
   }
 
   IterationMatrix matrix_;
   Vec f0_, f1_, f2_, k1_, k2_, k3_, tk1_, tk2_, yStage_, dfdt_;
   bool haveJacobian_ = false;
+  bool zeroTimeDerivative_ = false;  // the last time derivative formed was exactly zero
+  bool timeDerivativeHere_ = false;  // ... and it was formed at the current point
 };
 
 }  // namespace

@@ -20,18 +20,24 @@ struct System {
   std::vector<double> g;
 };
 
-System randomSystem(std::size_t n, std::size_t N, unsigned seed) {
+// Blocks with entries uniform in [-1, 1]; with density below 1, each entry is nonzero with that
+// probability and the interval blocks have -1 (A) and +1 (B) added on their diagonals, like the
+// collocation blocks of a sparse Jacobian.
+System randomSystem(std::size_t n, std::size_t N, unsigned seed, double density = 1.0) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
-  auto block = [&] {
+  std::uniform_real_distribution<double> p(0.0, 1.0);
+  auto block = [&](double diagonal) {
     DenseMatrix m(n, n);
-    for (double& e : m.a) e = u(gen);
+    for (double& e : m.a) e = p(gen) < density ? u(gen) : 0.0;
+    if (density < 1.0)
+      for (std::size_t k = 0; k < n; ++k) m(k, k) += diagonal;
     return m;
   };
-  System s{n, N, {}, {}, block(), block(), {}, {}};
+  System s{n, N, {}, {}, block(1.0), block(-1.0), {}, {}};
   for (std::size_t i = 0; i < N; ++i) {
-    s.A.push_back(block());
-    s.B.push_back(block());
+    s.A.push_back(block(-1.0));
+    s.B.push_back(block(1.0));
     s.r.emplace_back(n);
     for (double& e : s.r.back()) e = u(gen);
   }
@@ -76,10 +82,13 @@ bool factor(BorderedAbd& abd, const System& s) {
 TEST(BorderedAbd, MatchesDenseEliminationOnRandomSystems) {
   struct Case {
     std::size_t n, N;
+    double density = 1.0;
   };
-  for (const Case c : {Case{1, 1}, Case{1, 7}, Case{3, 1}, Case{3, 2}, Case{4, 9}, Case{6, 20}}) {
-    SCOPED_TRACE("n=" + std::to_string(c.n) + " N=" + std::to_string(c.N));
-    const System s = randomSystem(c.n, c.N, unsigned(17 * c.n + c.N));
+  for (const Case c : {Case{1, 1}, Case{1, 7}, Case{3, 1}, Case{3, 2}, Case{4, 9}, Case{6, 20},
+                       Case{6, 20, 0.2}, Case{8, 12, 0.4}}) {
+    SCOPED_TRACE("n=" + std::to_string(c.n) + " N=" + std::to_string(c.N) +
+                 " density=" + std::to_string(c.density));
+    const System s = randomSystem(c.n, c.N, unsigned(17 * c.n + c.N), c.density);
     BorderedAbd abd;
     ASSERT_TRUE(factor(abd, s));
     Blocks z;

@@ -104,6 +104,31 @@ TEST_F(SolverTest, CountsEveryEvaluationAndUsesTheGivenBoundaryJacobian) {
   EXPECT_LT(maxRelativeError(p, m), 1e-2);
 }
 
+// With a Jacobian function the solver forms no finite differences: it evaluates f only for
+// the collocation equations and residuals, calls the function once per point Jacobian, and
+// finds the same solution.
+TEST_F(SolverTest, UsesTheGivenJacobianInPlaceOfDifferences) {
+  const KnownProblem p = testing::forcedPeriodic();
+  Stats differenced;
+  const Mesh byDifferences =
+      solve(p.f, p.bc, testing::uniformGuess(p, 10), Options{}, &differenced);
+  long jacobianCalls = 0;
+  Options o;
+  o.Jacobian = [&](double, const Vec& y, DenseMatrix& J) {
+    ++jacobianCalls;
+    for (std::size_t j = 0; j < 2; ++j) J(j, j) = -3.0 * y[j] * y[j] - 1.0;
+  };
+  Stats st;
+  const Mesh m = solve(p.f, p.bc, testing::uniformGuess(p, 10), o, &st);
+  EXPECT_EQ(lastWarning().identifier, "");
+  EXPECT_EQ(jacobianCalls, st.jacobianEvals);
+  EXPECT_GT(jacobianCalls, 0);
+  EXPECT_EQ(st.rhsEvals, differenced.rhsEvals - 2 * differenced.jacobianEvals);
+  ASSERT_EQ(m.x, byDifferences.x);
+  for (std::size_t i = 0; i < m.x.size(); ++i)
+    for (std::size_t j = 0; j < 2; ++j) EXPECT_NEAR(m.y[i][j], byDifferences.y[i][j], 1e-9);
+}
+
 // A guess mesh too coarse on [0, 0.5] and needlessly fine on [0.5, 1].
 TEST_F(SolverTest, RefinesWhereTheResidualIsLargeAndCoarsensWhereItIsSmall) {
   const KnownProblem p = testing::quadraticDecay();

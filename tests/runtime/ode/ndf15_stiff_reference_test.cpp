@@ -55,6 +55,23 @@ TEST_P(Ndf15StiffReference, WithinToleranceInHundredsOfSteps) {
   }
 }
 
+// The iteration matrix is factored again only when h / alpha has moved by more than 20% since
+// the last factorisation: on a stiff relaxation onto a slowly turning cosine, whose step size
+// changes at most steps, fewer than half as many factorisations as steps (factoring at every
+// change takes more than half).
+TEST(Ndf15IterationMatrix, FactoredOnlyWhenTheStepHasMovedFar) {
+  const Rhs f = [](double t, const Vec& y, Vec& dydt) { dydt[0] = -1e4 * (y[0] - std::cos(t)); };
+  Options o;
+  o.RelTol = 1e-6;
+  o.AbsTol = 1e-9;
+  o.MaxStep = 100.0;
+  const Result r = integrate("ode15s", f, 0.0, 100.0, {0.0}, o);
+  std::printf("%ld steps, %ld rejected, %ld LU\n", r.stats.steps, r.stats.failedSteps,
+              r.stats.luDecompositions);
+  EXPECT_NEAR(r.y.back()[0], std::cos(100.0) + 1e-4 * std::sin(100.0), 1e-5);
+  EXPECT_LE(r.stats.luDecompositions * 2, r.stats.steps);
+}
+
 INSTANTIATE_TEST_SUITE_P(Problems, Ndf15StiffReference,
                          ::testing::Range<std::size_t>(0, cases().size()),
                          [](const auto& info) { return cases()[info.param].problem.name; });
