@@ -199,8 +199,8 @@ def done_jobs(joblog):
 def plot_module():
     """vemtor_06-plot beside this tool, for its summary figures."""
     loader = SourceFileLoader("vemtor_06_plot", str(HERE / "vemtor_06-plot"))
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
+    module_spec = importlib.util.spec_from_loader(loader.name, loader)
+    module = importlib.util.module_from_spec(module_spec)
     loader.exec_module(module)
     return module
 
