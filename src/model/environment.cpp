@@ -1,17 +1,16 @@
 #include "model/environment.h"
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
+
+#include "runtime/text/number_text.h"
 
 namespace vemtor {
 
 void scheduleWithoutRows(const char* schedule, double t) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", t);
-  throw std::runtime_error(
-      std::string("Index exceeds matrix dimensions: the ") + schedule +
-      " was read but holds no rows, so row 1 does not exist (lookup at t = " + buf + " h).");
+  throw std::runtime_error(std::string("Index exceeds matrix dimensions: the ") + schedule +
+                           " was read but holds no rows, so row 1 does not exist (lookup at t = " +
+                           rt::numberText(t, 17) + " h).");
 }
 
 void lightValues(const RunContext& ctx, std::size_t row, std::vector<double>& val) {
@@ -38,9 +37,7 @@ std::vector<double> LD(RunContext& ctx, double t) {
 std::optional<double> temperatureValue(const RunContext& ctx, std::size_t row, double t) {
   if (row == 0) return std::nullopt;
   if (ctx.TEMP_DEF.cols() < 2) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", t);
-    throw std::runtime_error(std::string("Cannot look up the temperature at t = ") + buf +
+    throw std::runtime_error("Cannot look up the temperature at t = " + rt::numberText(t, 17) +
                              " h: \"Temp.txt\" holds one number where pairs of a time and a "
                              "temperature are needed.");
   }

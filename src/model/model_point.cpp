@@ -1,24 +1,16 @@
 #include "model/model_point.h"
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "model/environment.h"
 #include "model/perturbation.h"
 #include "model/threshold_powers.h"
+#include "runtime/text/number_text.h"
 
 namespace vemtor {
 
-namespace {
-
-std::string timeText(double t) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", t);
-  return buf;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void lookUpPoint(RunContext& ctx, double t, std::size_t stateSize, PointLookup& out) {
   out.ldRow = LDRow(ctx, t);
@@ -27,7 +19,7 @@ void lookUpPoint(RunContext& ctx, double t, std::size_t stateSize, PointLookup& 
 
   if (out.ldRow == 0 || ctx.LD_DEF.cols() < 2)
     throw std::runtime_error(
-        "Index exceeds matrix dimensions: no light value at t = " + timeText(t) +
+        "Index exceeds matrix dimensions: no light value at t = " + rt::numberText(t, 17) +
         " h. The model is driven by the first light column of LD.txt, and this job has " +
         (ctx.HAS_LD < 0 ? std::string("an LD.txt without numbers")
                         : std::string("no light column (LD.txt missing or with times only)")) +

@@ -1,9 +1,10 @@
 #include "model/perturbation.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
+
+#include "runtime/text/number_text.h"
 
 namespace vemtor {
 
@@ -21,12 +22,6 @@ bool isOpen(const ParamPerturbation& r, double t) {
   return t >= r.on && (t < r.off || r.on > r.off);
 }
 
-std::string numberText(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
 // Entry `number` (from 1) of a vector of `length` entries, as a 0-based position; a number
 // outside 1..length ends the job with a message naming the record.
 std::size_t entryOf(int number, std::size_t length, std::size_t record, const char* file,
@@ -36,7 +31,7 @@ std::size_t entryOf(int number, std::size_t length, std::size_t record, const ch
         "Index exceeds vector dimensions: record " + std::to_string(record) + " of the " + file +
         " file names " + what + " " + std::to_string(number) + ", but the " + what +
         " vector has " + std::to_string(length) + " entries (valid numbers are 1 to " +
-        std::to_string(length) + "); the record applies at t = " + numberText(t) + " h.");
+        std::to_string(length) + "); the record applies at t = " + rt::numberText(t, 17) + " h.");
   return static_cast<std::size_t>(number) - 1;
 }
 
