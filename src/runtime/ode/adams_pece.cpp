@@ -95,6 +95,8 @@ class AdamsPece final : public Stepper {
     e_.assign(n_, 0.0);
     work_.assign(n_, 0.0);
     fNew_.assign(n_, 0.0);
+    sumP_.assign(n_, 0.0);
+    weight_.assign(n_, 0.0);
     resume(f0);
     hNext_ = startingStep(f0, 1);
   }
@@ -145,37 +147,42 @@ class AdamsPece final : public Stepper {
     }
     integrateProducts(a.data(), b.data(), k + 1, g_.data());
 
-    // Predict.
-    for (std::size_t l = 0; l < n_; ++l) {
-      double sumP = 0.0, sumF = 0.0;
-      for (int i = k; i >= 1; --i) {
-        const double ps = beta[i] * phi_[i][l];
-        phiStar_[i][l] = ps;
-        sumP += g_[i] * ps;
-        sumF += ps;
+    // Predict: for every component the sums run from order k down to 1.
+    std::fill(sumP_.begin(), sumP_.end(), 0.0);
+    std::fill(fsum_.begin(), fsum_.end(), 0.0);
+    for (int i = k; i >= 1; --i) {
+      const double bi = beta[i], gi = g_[i];
+      const double* __restrict phi = phi_[i].data();
+      double* __restrict star = phiStar_[i].data();
+      double* __restrict sumP = sumP_.data();
+      double* __restrict sumF = fsum_.data();
+      for (std::size_t l = 0; l < n_; ++l) {
+        const double ps = bi * phi[l];
+        star[l] = ps;
+        sumP[l] += gi * ps;
+        sumF[l] += ps;
       }
-      p_[l] = y_[l] + h * sumP;
-      fsum_[l] = sumF;
     }
+    for (std::size_t l = 0; l < n_; ++l) p_[l] = y_[l] + h * sumP_[l];
     // Evaluate.
     problem.eval(tNew, p_, fp_);
     for (std::size_t l = 0; l < n_; ++l) e_[l] = fp_[l] - fsum_[l];
 
-    // Error estimates of this order and of the lower ones.
+    // Error estimates of this order and of the lower ones, all weighted by y and p.
+    errorWeights(y_, p_, relTol, absTol, weight_);
     const double absH = std::abs(h);
-    normE_ = errorNorm(e_, y_, p_, relTol, absTol);
+    normE_ = weightedMaxNorm(e_, weight_);
     double err = absH * std::abs(g_[k] - g_[k + 1]) * normE_;
     if (k >= 2 && stepsTaken_ > k) err = std::max(err, jumpError(h, k, beta[k], normE_, absH));
     erk_ = absH * sigma[k + 1] * kErrorConstant[k] * normE_;
     erkm1_ = erkm2_ = 0.0;
     if (k >= 2) {
       for (std::size_t l = 0; l < n_; ++l) work_[l] = e_[l] + phiStar_[k][l];
-      erkm1_ = absH * sigma[k] * kErrorConstant[k - 1] * errorNorm(work_, y_, p_, relTol, absTol);
+      erkm1_ = absH * sigma[k] * kErrorConstant[k - 1] * weightedMaxNorm(work_, weight_);
     }
     if (k >= 3) {
       for (std::size_t l = 0; l < n_; ++l) work_[l] += phiStar_[k - 1][l];
-      erkm2_ =
-          absH * sigma[k - 1] * kErrorConstant[k - 2] * errorNorm(work_, y_, p_, relTol, absTol);
+      erkm2_ = absH * sigma[k - 1] * kErrorConstant[k - 2] * weightedMaxNorm(work_, weight_);
     }
     knew_ = k;
     if (k == 2 && erkm1_ <= 0.5 * erk_) knew_ = 1;
@@ -194,15 +201,20 @@ class AdamsPece final : public Stepper {
   void commit(const Trial& trial) override {
     const int k = k_;
     const double h = trial.h;
-    for (std::size_t l = 0; l < n_; ++l) {
-      const double top = fNew_[l] - fsum_[l];
-      phi_[k + 2][l] = top - phi_[k + 1][l];
-      phi_[k + 1][l] = top;
-      double acc = top;
-      for (int i = k; i >= 1; --i) {
-        acc += phiStar_[i][l];
-        phi_[i][l] = acc;
+    {
+      double* __restrict above = phi_[k + 2].data();
+      double* __restrict top = phi_[k + 1].data();
+      for (std::size_t l = 0; l < n_; ++l) {
+        const double d = fNew_[l] - fsum_[l];
+        above[l] = d - top[l];
+        top[l] = d;
       }
+    }
+    for (int i = k; i >= 1; --i) {
+      const double* __restrict next = phi_[i + 1].data();
+      const double* __restrict star = phiStar_[i].data();
+      double* __restrict phi = phi_[i].data();
+      for (std::size_t l = 0; l < n_; ++l) phi[l] = next[l] + star[l];
     }
     for (int i = kSize - 1; i >= 2; --i) psi_[i] = h + psi_[i - 1];
     psi_[1] = h;
@@ -296,10 +308,10 @@ class AdamsPece final : public Stepper {
   double jumpError(double h, int k, double betaK, double normE, double absH) {
     const double betaK1 = betaK * (h + psi_[k - 1]) / psi_[k];
     for (std::size_t l = 0; l < n_; ++l) work_[l] = betaK1 * phi_[k + 1][l];
-    const double normOld = errorNorm(work_, y_, p_, control_.relTol, control_.absTol);
+    const double normOld = weightedMaxNorm(work_, weight_);
     if (!(normE > kJumpGrowth * normOld)) return 0.0;
     for (std::size_t l = 0; l < n_; ++l) work_[l] = e_[l] - betaK1 * phi_[k + 1][l];
-    return absH * g_[k + 1] * errorNorm(work_, y_, p_, control_.relTol, control_.absTol);
+    return absH * g_[k + 1] * weightedMaxNorm(work_, weight_);
   }
 
   // Integral of the polynomial that interpolates f at t_{n+1}, ..., t_{n+1-kOld}, taken from
@@ -339,7 +351,8 @@ class AdamsPece final : public Stepper {
   // The trial's error estimates: of order k (erk_), k - 1 and k - 2, and the order they suggest.
   double normE_ = 0, erk_ = 0, erkm1_ = 0, erkm2_ = 0;
   int knew_ = 1;
-  Vec p_, fp_, fsum_, e_, work_, fNew_;
+  Vec p_, fp_, fsum_, e_, work_, fNew_, sumP_;
+  Vec weight_;  // the trial's error weights, from y and p
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "runtime/ode/embedded_runge_kutta.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -33,16 +34,32 @@ double cutAfterRejection(const TrialResult& result, int errorOrder, int rejectio
   return kRepeatShrink;
 }
 
-// sum[m] = 0.0 + w[0] k[0][m] + ... + w[count-1] k[count-1][m] for m < n, added in this order
-// for every m: a pass over each stage's contiguous values, which the compiler vectorises.
-void weightedStageSum(const double* w, const std::vector<Vec>& k, std::size_t count, std::size_t n,
-                      double* __restrict sum) {
-  std::fill_n(sum, n, 0.0);
-  for (std::size_t j = 0; j < count; ++j) {
-    const double wj = w[j];
-    const double* __restrict kj = k[j].data();
-    for (std::size_t m = 0; m < n; ++m) sum[m] += wj * kj[m];
+// out[m] = base[m] + h (0.0 + w[0] k[0][m] + ... + w[Count-1] k[Count-1][m]) for m < n, or,
+// without a base, (0.0 + ...) h. The sum is added in this order for every m and kept in a
+// register: with the stage count fixed at compile time the loop over m vectorises.
+template <std::size_t Count>
+void stageCombination(const double* w, const std::vector<Vec>& k, std::size_t n, double h,
+                      const double* __restrict base, double* __restrict out) {
+  std::array<const double* __restrict, Count> kp;
+  for (std::size_t j = 0; j < Count; ++j) kp[j] = k[j].data();
+  for (std::size_t m = 0; m < n; ++m) {
+    double sum = 0.0;
+    for (std::size_t j = 0; j < Count; ++j) sum += w[j] * kp[j][m];
+    out[m] = base ? base[m] + h * sum : sum * h;
   }
+}
+
+template <std::size_t... Counts>
+void stageCombination(std::index_sequence<Counts...>, std::size_t count, const double* w,
+                      const std::vector<Vec>& k, std::size_t n, double h, const double* base,
+                      double* out) {
+  ((count == Counts + 1 ? stageCombination<Counts + 1>(w, k, n, h, base, out) : void()), ...);
+}
+
+void stageCombination(std::size_t count, const double* w, const std::vector<Vec>& k, std::size_t n,
+                      double h, const double* base, double* out) {
+  stageCombination(std::make_index_sequence<RungeKuttaPair::kMaxStages>{}, count, w, k, n, h, base,
+                   out);
 }
 
 }  // namespace
@@ -71,14 +88,12 @@ TrialResult EmbeddedRungeKutta::attempt(const Trial& trial) {
   // Stages 1 .. s-1; the last one is taken at the new solution.
   for (std::size_t i = 1; i < s; ++i) {
     Vec& yi = (i + 1 == s) ? yNew_ : yStage_;
-    weightedStageSum(pair_.a[i].data(), kTry_, i, n, yi.data());
-    for (std::size_t m = 0; m < n; ++m) yi[m] = y_[m] + h * yi[m];
+    stageCombination(i, pair_.a[i].data(), kTry_, n, h, y_.data(), yi.data());
     const double ti = (i + 1 == s) ? trial.tNew : t_ + pair_.c[i] * h;
     problem_->eval(ti, yi, kTry_[i]);
   }
 
-  weightedStageSum(pair_.e.data(), kTry_, s, n, errNew_.data());
-  for (std::size_t m = 0; m < n; ++m) errNew_[m] *= h;
+  stageCombination(s, pair_.e.data(), kTry_, n, h, nullptr, errNew_.data());
   return {TrialOutcome::Ok, errorNorm(errNew_, y_, yNew_, control_.relTol, control_.absTol)};
 }
 
