@@ -29,19 +29,21 @@ constexpr double kFastLimit = 4e9;
 std::uint64_t scaledMicros(double a) {
   constexpr double kMillion = 1e6;
   const double p = a * kMillion;
-  // The rounding error of the product, exactly (Dekker's product: 1e6 has 14 significant
-  // bits, so each half of a times 1e6 is exact).
-  const double c = 134217729.0 * a;  // 2^27 + 1
-  const double hi = c - (c - a);
-  const double lo = a - hi;
-  const double err = (hi * kMillion - p) + lo * kMillion;
   // Ties to even, on the rounded product: below 2^52, adding 2^52 leaves no fractional bits,
   // so the sum rounds p to an integer in the default rounding mode.
   constexpr double kTwo52 = 4503599627370496.0;
   double n = (p + kTwo52) - kTwo52;
   const double r = p - n;  // exact
   // Only a product that was rounded onto a half can be on the wrong side of it.
-  if (std::abs(r) == 0.5 && err != 0 && (err > 0) == (r > 0)) n += 2 * r;
+  if (std::abs(r) == 0.5) [[unlikely]] {
+    // The rounding error of the product, exactly (Dekker's product: 1e6 has 14 significant
+    // bits, so each half of a times 1e6 is exact).
+    const double c = 134217729.0 * a;  // 2^27 + 1
+    const double hi = c - (c - a);
+    const double lo = a - hi;
+    const double err = (hi * kMillion - p) + lo * kMillion;
+    if (err != 0 && (err > 0) == (r > 0)) n += 2 * r;
+  }
   return static_cast<std::uint64_t>(n);
 }
 
@@ -74,8 +76,14 @@ char* formatFixed6(double v, char* out) {
   const std::uint64_t whole = micros / 1000000;
   const auto fraction = static_cast<std::uint32_t>(micros - whole * 1000000);
   if (std::signbit(v)) *out++ = '-';
-  if (whole < 10) *out++ = static_cast<char>('0' + whole);
-  else out = std::to_chars(out, out + 24, whole).ptr;
+  if (whole < 10) {
+    *out++ = static_cast<char>('0' + whole);
+  } else if (whole < 100) {
+    std::memcpy(out, kDigitPairs + 2 * whole, 2);
+    out += 2;
+  } else {
+    out = std::to_chars(out, out + 24, whole).ptr;
+  }
   *out++ = '.';
   writeSixDigits(fraction, out);
   return out + 6;

@@ -82,6 +82,21 @@ void ResultFile::number(double v, char end) {
   if (used_ >= kBufferBytes) flushBuffer();
 }
 
+void ResultFile::row(const double* values, std::size_t count) {
+  if (!file_) throw std::logic_error("write to the closed " + kind_ + " \"" + name_ + "\"");
+  char* const buffer = buffer_.get();
+  const bool full = format_ == NumberFormat::Full17;
+  for (std::size_t c = 0; c < count; ++c) {
+    const double v = values ? values[c] : 0.0;
+    char* last = full ? formatFull17(v, buffer + used_) : formatFixed6(v, buffer + used_);
+    *last++ = '\t';
+    used_ = static_cast<std::size_t>(last - buffer);
+    if (used_ >= kBufferBytes) flushBuffer();
+  }
+  buffer[used_++] = '\n';
+  if (used_ >= kBufferBytes) flushBuffer();
+}
+
 void ResultFile::close() {
   if (!file_) throw std::logic_error("close of the closed " + kind_ + " \"" + name_ + "\"");
   flushBuffer();

@@ -29,6 +29,9 @@ class ResultFile {
   void text(std::string_view s);
   // v in the file's number format, followed by the character `end` ('\t' or '\n').
   void number(double v, char end);
+  // A line of `count` values, each followed by a tab, then a newline; a null `values` is a
+  // line of zeros.
+  void row(const double* values, std::size_t count);
   // Writes what is buffered and closes the temporary file. On any failure the temporary file
   // is removed and the error names the file and the operating system's reason.
   void close();

@@ -16,10 +16,7 @@ void writeColumn(ResultFile& file, const Matrix& m) {
 
 // Every row on its line, each value followed by a tab ("%f\t" ... "\n").
 void writeRows(ResultFile& file, const Matrix& m) {
-  for (std::size_t r = 1; r <= m.rows(); ++r) {
-    for (std::size_t c = 1; c <= m.cols(); ++c) file.number(m.at(r, c), '\t');
-    file.text("\n");
-  }
+  for (std::size_t r = 1; r <= m.rows(); ++r) file.row(m.storedRow(r), m.cols());
 }
 
 void writeTable(ResultFile& file, const Matrix& m) {

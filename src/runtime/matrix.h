@@ -56,6 +56,12 @@ class Matrix {
     if (values.empty()) return;
     setRow(rows_ + 1, values);
   }
+  // The cols() values of row r (1-based), or null for a reserved row, which reads as zeros.
+  const double* storedRow(std::size_t r) const {
+    if (r - 1 >= rows_) [[unlikely]]
+      outOfRange(r, 1);
+    return r <= stored() ? data_.data() + (r - 1) * cols_ : nullptr;
+  }
   // Row r as a vector (reserved rows come back as zeros).
   std::vector<double> row(std::size_t r) const {
     check(r, 1);
