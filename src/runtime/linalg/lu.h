@@ -21,7 +21,13 @@ class LU {
   std::size_t n_ = 0;
   DenseMatrix lu_;
   std::vector<std::size_t> piv_;
+  void keepNonzeros();
+
   std::vector<double> invDiag_;  // reciprocal pivots: back substitution multiplies
+  // The off-diagonal nonzeros of the factors by rows: row k's are start_[k] .. start_[k+1] - 1
+  // of column_/value_, those of L before diagonal_[k], those of U from it.
+  std::vector<std::size_t> start_, diagonal_, column_;
+  std::vector<double> value_;
 };
 
 }  // namespace rt
