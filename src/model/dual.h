@@ -11,35 +11,43 @@
 
 namespace vemtor {
 
+// Left uninitialised by default (a Jacobian declares dozens of them, each written before it is
+// read); Dual<N>{v} has zero derivatives.
 template <std::size_t N>
 struct Dual {
-  double v = 0;               // value
-  std::array<double, N> d{};  // derivatives along the N directions
+  double v;                 // value
+  std::array<double, N> d;  // derivatives along the N directions
 };
 
 template <std::size_t N>
 Dual<N> operator+(const Dual<N>& a, const Dual<N>& b) {
-  Dual<N> r{a.v + b.v};
+  Dual<N> r;
+  r.v = a.v + b.v;
   for (std::size_t i = 0; i < N; ++i) r.d[i] = a.d[i] + b.d[i];
   return r;
 }
 template <std::size_t N>
 Dual<N> operator-(const Dual<N>& a, const Dual<N>& b) {
-  Dual<N> r{a.v - b.v};
+  Dual<N> r;
+  r.v = a.v - b.v;
   for (std::size_t i = 0; i < N; ++i) r.d[i] = a.d[i] - b.d[i];
   return r;
 }
 template <std::size_t N>
 Dual<N> operator*(const Dual<N>& a, const Dual<N>& b) {
-  Dual<N> r{a.v * b.v};
+  Dual<N> r;
+  r.v = a.v * b.v;
   for (std::size_t i = 0; i < N; ++i) r.d[i] = a.d[i] * b.v + a.v * b.d[i];
   return r;
 }
+// One division per quotient: value and derivatives multiply by the reciprocal.
 template <std::size_t N>
 Dual<N> operator/(const Dual<N>& a, const Dual<N>& b) {
-  const double q = a.v / b.v;
-  Dual<N> r{q};
-  for (std::size_t i = 0; i < N; ++i) r.d[i] = (a.d[i] - q * b.d[i]) / b.v;
+  const double inv = 1.0 / b.v;
+  const double q = a.v * inv;
+  Dual<N> r;
+  r.v = q;
+  for (std::size_t i = 0; i < N; ++i) r.d[i] = (a.d[i] - q * b.d[i]) * inv;
   return r;
 }
 template <std::size_t N>
@@ -60,13 +68,15 @@ Dual<N> operator-(const Dual<N>& a, double c) {
 }
 template <std::size_t N>
 Dual<N> operator-(double c, const Dual<N>& a) {
-  Dual<N> r{c - a.v};
+  Dual<N> r;
+  r.v = c - a.v;
   for (std::size_t i = 0; i < N; ++i) r.d[i] = -a.d[i];
   return r;
 }
 template <std::size_t N>
 Dual<N> operator*(double c, const Dual<N>& a) {
-  Dual<N> r{c * a.v};
+  Dual<N> r;
+  r.v = c * a.v;
   for (std::size_t i = 0; i < N; ++i) r.d[i] = c * a.d[i];
   return r;
 }
@@ -76,23 +86,29 @@ Dual<N> operator*(const Dual<N>& a, double c) {
 }
 template <std::size_t N>
 Dual<N> operator/(const Dual<N>& a, double c) {
-  Dual<N> r{a.v / c};
+  Dual<N> r;
+  r.v = a.v / c;
   for (std::size_t i = 0; i < N; ++i) r.d[i] = a.d[i] / c;
   return r;
 }
 template <std::size_t N>
 Dual<N> operator/(double c, const Dual<N>& b) {
-  const double q = c / b.v;
-  Dual<N> r{q};
-  for (std::size_t i = 0; i < N; ++i) r.d[i] = -q * b.d[i] / b.v;
+  const double inv = 1.0 / b.v;
+  const double q = c * inv;
+  const double slope = -q * inv;
+  Dual<N> r;
+  r.v = q;
+  for (std::size_t i = 0; i < N; ++i) r.d[i] = slope * b.d[i];
   return r;
 }
 
-// x^n for a constant exponent n: value x^n, derivative n x^(n-1) along every direction.
+// x^n for a constant exponent n: value x^n, derivative n x^(n-1) = n x^n / x along every
+// direction (the second power only where x is zero).
 template <std::size_t N>
 Dual<N> pow(const Dual<N>& x, double n) {
-  Dual<N> r{std::pow(x.v, n)};
-  const double slope = n * std::pow(x.v, n - 1);
+  Dual<N> r;
+  r.v = std::pow(x.v, n);
+  const double slope = x.v != 0 ? n * (r.v / x.v) : n * std::pow(x.v, n - 1);
   for (std::size_t i = 0; i < N; ++i) r.d[i] = slope * x.d[i];
   return r;
 }

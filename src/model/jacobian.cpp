@@ -1,6 +1,7 @@
 #include "model/jacobian.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "model/derivatives.h"
@@ -67,6 +68,7 @@ void modelJacobian(RunContext& ctx, double t, const std::vector<double>& y, rt::
   JacobianDual yd[kNumStates], xn[kStatePowers], d[kNumStates];
   for (std::size_t k = 0; k < kNumStates; ++k) {
     yd[k].v = y[k];
+    yd[k].d.fill(0.0);
     yd[k].d[kColouring.of[k]] = 1;
   }
   for (std::size_t i = 0; i < kStatePowers; ++i)
@@ -75,8 +77,10 @@ void modelJacobian(RunContext& ctx, double t, const std::vector<double>& y, rt::
 
   J.resize(kNumStates, kNumStates);
   for (std::size_t i = 0; i < kNumStates; ++i)
-    for (std::size_t j = 0; j < kNumStates; ++j)
-      if (kSparsity[i] >> j & 1u) J(i, j) = d[i].d[kColouring.of[j]];
+    for (std::uint32_t columns = kSparsity[i]; columns != 0; columns &= columns - 1) {
+      const auto j = static_cast<std::size_t>(std::countr_zero(columns));
+      J(i, j) = d[i].d[kColouring.of[j]];
+    }
 }
 
 }  // namespace vemtor

@@ -83,6 +83,12 @@ TEST(ModelJacobian, ClosedFormEntries) {
   const double Kn = std::pow(K, n), xn = std::pow(x, n);
   const double slope = P(33) * n * std::pow(x, n - 1) * Kn / ((Kn + xn) * (Kn + xn));
   EXPECT_NEAR(J(6, 5), slope, 1e-14 * std::abs(slope));
+  // At x = 0 the slope n x^(n-1) of a Hill power with n > 1 is zero, not 0 / 0.
+  ASSERT_GT(n, 1.0);
+  std::vector<double> y0 = y;
+  y0[5] = 0.0;
+  modelJacobian(ctx, 2.0, y0, J);
+  EXPECT_EQ(J(6, 5), 0.0);
 }
 
 // Like an evaluation, the Jacobian needs a light value and moves the cursors as one would.

@@ -25,7 +25,7 @@ bool IterationMatrix::factor(double c) {
   cWanted_ = c;
   if (factored_ && (c == c_ || wouldStandIn(c))) return true;
   const std::size_t n = J_.rows;
-  W_.resize(n, n);
+  if (W_.rows != n || W_.cols != n) W_.resize(n, n);  // every element is written below
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j < n; ++j) W_(i, j) = (i == j ? 1.0 : 0.0) - c * J_(i, j);
   ++problem_->stats.luDecompositions;
