@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "runtime/numeric/vector_clones.h"
+
 namespace rt::bvp {
 
 namespace {
@@ -21,10 +23,12 @@ void BorderedAbd::reset(std::size_t n, std::size_t intervals) {
   n_ = n;
   intervals_ = intervals;
   added_ = 0;
-  steps_.resize(intervals > 0 ? intervals - 1 : 0);
+  // The steps of a longer mesh stay allocated for the next one (only the first intervals - 1
+  // are used).
+  if (intervals > 1 && steps_.size() < intervals - 1) steps_.resize(intervals - 1);
 }
 
-bool BorderedAbd::addInterval(const DenseMatrix& A, const DenseMatrix& B) {
+RT_VECTOR_CLONES bool BorderedAbd::addInterval(const DenseMatrix& A, const DenseMatrix& B) {
   const std::size_t n = n_;
   if (added_ >= intervals_) throw std::logic_error("BorderedAbd: more block rows than intervals");
   if (added_ == 0) {
@@ -99,10 +103,13 @@ bool BorderedAbd::addInterval(const DenseMatrix& A, const DenseMatrix& B) {
     }
   }
   shape(s.lu, 2 * n, n);
+  shape(s.lower, n, 2 * n);
   shape(s.border, n, n);
   shape(s.next, n, n);
   for (std::size_t i = 0; i < 2 * n; ++i)
     for (std::size_t j = 0; j < n; ++j) s.lu(i, j) = T(i, j);
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = j + 1; i < 2 * n; ++i) s.lower(j, i) = T(i, j);
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j < n; ++j) {
       s.border(i, j) = T(i, n + j);
@@ -129,8 +136,9 @@ bool BorderedAbd::finish(const DenseMatrix& Ca, const DenseMatrix& Cb) {
   return last_.factor(F);
 }
 
-bool BorderedAbd::solve(const std::vector<std::vector<double>>& r, const std::vector<double>& g,
-                        std::vector<std::vector<double>>& z) const {
+RT_VECTOR_CLONES bool BorderedAbd::solve(const std::vector<std::vector<double>>& r,
+                                         const std::vector<double>& g,
+                                         std::vector<std::vector<double>>& z) const {
   const std::size_t n = n_;
   const std::size_t N = intervals_;
   z.resize(N + 1);
@@ -148,8 +156,9 @@ bool BorderedAbd::solve(const std::vector<std::vector<double>>& r, const std::ve
     for (std::size_t j = 0; j < n; ++j) {
       if (s.piv[j] != j) std::swap(v[j], v[s.piv[j]]);
       const double vj = v[j];
+      const double* multipliers = s.lower.row(j);
       if (vj != 0.0)
-        for (std::size_t i = j + 1; i < 2 * n; ++i) v[i] -= s.lu(i, j) * vj;
+        for (std::size_t i = j + 1; i < 2 * n; ++i) v[i] -= multipliers[i] * vj;
     }
     for (std::size_t i = 0; i < n; ++i) {
       z[k][i] = v[i];

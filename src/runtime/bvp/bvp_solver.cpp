@@ -98,6 +98,7 @@ Mesh solve(const Rhs& f, const BoundaryConditions& bc, const Mesh& guess, const 
   Mesh best;
   bool haveBest = false;
   CollocationValues v;
+  BorderedAbd sys;
   std::vector<double> rho;
   auto finish = [&](const Mesh& m) {
     st.rhsEvals = rhs.stats.rhsEvals;
@@ -107,7 +108,7 @@ Mesh solve(const Rhs& f, const BoundaryConditions& bc, const Mesh& guess, const 
   };
 
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    const NewtonReport rep = newtonSolve(col, current.x, current.y, v, ns);
+    const NewtonReport rep = newtonSolve(col, current.x, current.y, v, ns, sys);
     st.newtonIterations += rep.iterations;
     st.jacobianUpdates += rep.jacobianUpdates;
     if (!rep.converged) {

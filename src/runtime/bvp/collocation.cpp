@@ -8,6 +8,7 @@
 #include "runtime/numeric/error_norm.h"
 #include "runtime/numeric/fd_jacobian.h"
 #include "runtime/numeric/finite.h"
+#include "runtime/numeric/vector_clones.h"
 #include "runtime/text/number_text.h"
 
 namespace rt::bvp {
@@ -110,8 +111,8 @@ void Collocation::boundaryJacobian(const Vec& ya, const Vec& yb, DenseMatrix& dy
     throw std::runtime_error("The boundary-condition Jacobian is not finite.");
 }
 
-void Collocation::factorJacobian(const Vec& x, const std::vector<Vec>& y,
-                                 const CollocationValues& v, BorderedAbd& sys) {
+RT_VECTOR_CLONES void Collocation::factorJacobian(const Vec& x, const std::vector<Vec>& y,
+                                                  const CollocationValues& v, BorderedAbd& sys) {
   const std::size_t N = x.size() - 1;
   const std::size_t n = n_;
   sys.reset(n, N);

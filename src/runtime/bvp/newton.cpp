@@ -78,7 +78,7 @@ void axpy(const Blocks& y, double a, const Blocks& d, Blocks& out) {
 }  // namespace
 
 NewtonReport newtonSolve(Collocation& col, const Vec& x, Blocks& y, CollocationValues& v,
-                         const NewtonSettings& settings) {
+                         const NewtonSettings& settings, BorderedAbd& sys) {
   NewtonReport rep;
   if (!col.evaluate(x, y, v))
     throw std::runtime_error(
@@ -88,7 +88,6 @@ NewtonReport newtonSolve(Collocation& col, const Vec& x, Blocks& y, CollocationV
   const Scale scale(y, typicalMagnitude(settings.relTol, settings.absTol));
   const double tol = 0.01 * settings.relTol;  // on the largest scaled correction
 
-  BorderedAbd sys;
   Blocks delta, deltaBar, yTrial;
   CollocationValues vTrial;
   bool fresh = false;  // the factorisation belongs to the current iterate

@@ -26,8 +26,10 @@ struct NewtonReport {
 
 // Solves the discrete equations on mesh x from the starting values y. On convergence y holds the
 // solution and v the discrete equations evaluated at it. Throws std::runtime_error when the
-// starting values give a derivative that is not finite or the Newton matrix is singular.
+// starting values give a derivative that is not finite or the Newton matrix is singular. `sys`
+// holds the factorisations; one system serves the meshes of a solve in turn, so that its
+// blocks are allocated once.
 NewtonReport newtonSolve(Collocation& col, const Vec& x, std::vector<Vec>& y, CollocationValues& v,
-                         const NewtonSettings& settings);
+                         const NewtonSettings& settings, BorderedAbd& sys);
 
 }  // namespace rt::bvp

@@ -22,7 +22,8 @@ double meshError(const KnownProblem& p, std::size_t intervals) {
   ns.relTol = 1e-12;  // solve the discrete equations to rounding level
   ns.absTol = 1e-14;
   CollocationValues v;
-  const NewtonReport rep = newtonSolve(col, m.x, m.y, v, ns);
+  BorderedAbd sys;
+  const NewtonReport rep = newtonSolve(col, m.x, m.y, v, ns, sys);
   EXPECT_TRUE(rep.converged);
   return testing::maxRelativeError(p, m);
 }
