@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace rt {
@@ -34,11 +35,13 @@ inline double typicalMagnitude(double relTol, double absTol) { return absTol / r
 // max_i |e_i| / w_i. NaN in e or w gives NaN, which callers treat as a failure.
 inline double weightedMaxNorm(const std::vector<double>& e, const std::vector<double>& w) {
   double norm = 0.0;
+  bool nan = false;
   for (std::size_t i = 0; i < e.size(); ++i) {
     const double r = std::abs(e[i]) / w[i];
-    if (!(r <= norm)) norm = r;  // also propagates NaN
+    norm = r > norm ? r : norm;
+    nan |= r != r;
   }
-  return norm;
+  return nan ? std::numeric_limits<double>::quiet_NaN() : norm;
 }
 
 // max_i |e_i| / max(absTol, relTol max(|ya_i|, |yb_i|)). NaN or Inf in e gives a non-finite
@@ -46,12 +49,14 @@ inline double weightedMaxNorm(const std::vector<double>& e, const std::vector<do
 inline double errorNorm(const std::vector<double>& e, const std::vector<double>& ya,
                         const std::vector<double>& yb, double relTol, double absTol) {
   double err = 0.0;
+  bool nan = false;
   for (std::size_t i = 0; i < e.size(); ++i) {
     const double w = errorWeight(std::max(std::abs(ya[i]), std::abs(yb[i])), relTol, absTol);
     const double r = std::abs(e[i]) / w;
-    if (!(r <= err)) err = r;  // also propagates NaN
+    err = r > err ? r : err;
+    nan |= r != r;
   }
-  return err;
+  return nan ? std::numeric_limits<double>::quiet_NaN() : err;
 }
 
 }  // namespace rt

@@ -20,6 +20,7 @@
 
 #include "runtime/numeric/error_norm.h"
 #include "runtime/numeric/finite.h"
+#include "runtime/numeric/vector_clones.h"
 #include "runtime/ode/methods.h"
 
 namespace rt::ode {
@@ -81,6 +82,50 @@ void integrateProducts(const double* a, const double* b, int count, double* out)
     double integral = 0.0;
     for (int m = 0; m <= degree; ++m) integral += poly[m] / (m + 1);
     out[i] = integral;
+  }
+}
+
+// phi*_i = beta_i phi_i for i = k .. 1, with the predictor's sums sum_i g_i phi*_i (sumP) and
+// sum_i phi*_i (sumF) added in that order for every component.
+RT_VECTOR_CLONES void predictDifferences(int k, const double* beta, const double* g,
+                                         const std::array<Vec, kSize>& phi,
+                                         std::array<Vec, kSize>& phiStar, Vec& sumP, Vec& sumF) {
+  const std::size_t n = sumP.size();
+  std::fill(sumP.begin(), sumP.end(), 0.0);
+  std::fill(sumF.begin(), sumF.end(), 0.0);
+  for (int i = k; i >= 1; --i) {
+    const double bi = beta[i], gi = g[i];
+    const double* __restrict from = phi[i].data();
+    double* __restrict star = phiStar[i].data();
+    double* __restrict sp = sumP.data();
+    double* __restrict sf = sumF.data();
+    for (std::size_t l = 0; l < n; ++l) {
+      const double ps = bi * from[l];
+      star[l] = ps;
+      sp[l] += gi * ps;
+      sf[l] += ps;
+    }
+  }
+}
+
+// The differences at the new point: phi_{k+1} = f_new - sumF, phi_{k+2} = phi_{k+1} minus the
+// old phi_{k+1}, and phi_i = phi_{i+1} + phi*_i for i = k .. 1.
+RT_VECTOR_CLONES void updateDifferences(int k, const Vec& fNew, const Vec& sumF,
+                                        const std::array<Vec, kSize>& phiStar,
+                                        std::array<Vec, kSize>& phi) {
+  const std::size_t n = fNew.size();
+  double* __restrict above = phi[k + 2].data();
+  double* __restrict top = phi[k + 1].data();
+  for (std::size_t l = 0; l < n; ++l) {
+    const double d = fNew[l] - sumF[l];
+    above[l] = d - top[l];
+    top[l] = d;
+  }
+  for (int i = k; i >= 1; --i) {
+    const double* __restrict next = phi[i + 1].data();
+    const double* __restrict star = phiStar[i].data();
+    double* __restrict to = phi[i].data();
+    for (std::size_t l = 0; l < n; ++l) to[l] = next[l] + star[l];
   }
 }
 
@@ -147,22 +192,7 @@ class AdamsPece final : public Stepper {
     }
     integrateProducts(a.data(), b.data(), k + 1, g_.data());
 
-    // Predict: for every component the sums run from order k down to 1.
-    std::fill(sumP_.begin(), sumP_.end(), 0.0);
-    std::fill(fsum_.begin(), fsum_.end(), 0.0);
-    for (int i = k; i >= 1; --i) {
-      const double bi = beta[i], gi = g_[i];
-      const double* __restrict phi = phi_[i].data();
-      double* __restrict star = phiStar_[i].data();
-      double* __restrict sumP = sumP_.data();
-      double* __restrict sumF = fsum_.data();
-      for (std::size_t l = 0; l < n_; ++l) {
-        const double ps = bi * phi[l];
-        star[l] = ps;
-        sumP[l] += gi * ps;
-        sumF[l] += ps;
-      }
-    }
+    predictDifferences(k, beta.data(), g_.data(), phi_, phiStar_, sumP_, fsum_);
     for (std::size_t l = 0; l < n_; ++l) p_[l] = y_[l] + h * sumP_[l];
     // Evaluate.
     problem.eval(tNew, p_, fp_);
@@ -201,21 +231,7 @@ class AdamsPece final : public Stepper {
   void commit(const Trial& trial) override {
     const int k = k_;
     const double h = trial.h;
-    {
-      double* __restrict above = phi_[k + 2].data();
-      double* __restrict top = phi_[k + 1].data();
-      for (std::size_t l = 0; l < n_; ++l) {
-        const double d = fNew_[l] - fsum_[l];
-        above[l] = d - top[l];
-        top[l] = d;
-      }
-    }
-    for (int i = k; i >= 1; --i) {
-      const double* __restrict next = phi_[i + 1].data();
-      const double* __restrict star = phiStar_[i].data();
-      double* __restrict phi = phi_[i].data();
-      for (std::size_t l = 0; l < n_; ++l) phi[l] = next[l] + star[l];
-    }
+    updateDifferences(k, fNew_, fsum_, phiStar_, phi_);
     for (int i = kSize - 1; i >= 2; --i) psi_[i] = h + psi_[i - 1];
     psi_[1] = h;
     ++stepsTaken_;

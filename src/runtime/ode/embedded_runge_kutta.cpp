@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/numeric/error_norm.h"
+#include "runtime/numeric/vector_clones.h"
 
 namespace rt::ode {
 
@@ -38,8 +39,10 @@ double cutAfterRejection(const TrialResult& result, int errorOrder, int rejectio
 // without a base, (0.0 + ...) h. The sum is added in this order for every m and kept in a
 // register: with the stage count fixed at compile time the loop over m vectorises.
 template <std::size_t Count>
-void stageCombination(const double* w, const std::vector<Vec>& k, std::size_t n, double h,
-                      const double* __restrict base, double* __restrict out) {
+[[gnu::always_inline]] inline void stageCombination(const double* w, const std::vector<Vec>& k,
+                                                    std::size_t n, double h,
+                                                    const double* __restrict base,
+                                                    double* __restrict out) {
   std::array<const double* __restrict, Count> kp;
   for (std::size_t j = 0; j < Count; ++j) kp[j] = k[j].data();
   for (std::size_t m = 0; m < n; ++m) {
@@ -50,14 +53,16 @@ void stageCombination(const double* w, const std::vector<Vec>& k, std::size_t n,
 }
 
 template <std::size_t... Counts>
-void stageCombination(std::index_sequence<Counts...>, std::size_t count, const double* w,
-                      const std::vector<Vec>& k, std::size_t n, double h, const double* base,
-                      double* out) {
+[[gnu::always_inline]] inline void stageCombination(std::index_sequence<Counts...>,
+                                                    std::size_t count, const double* w,
+                                                    const std::vector<Vec>& k, std::size_t n,
+                                                    double h, const double* base, double* out) {
   ((count == Counts + 1 ? stageCombination<Counts + 1>(w, k, n, h, base, out) : void()), ...);
 }
 
-void stageCombination(std::size_t count, const double* w, const std::vector<Vec>& k, std::size_t n,
-                      double h, const double* base, double* out) {
+RT_VECTOR_CLONES void stageCombination(std::size_t count, const double* w,
+                                       const std::vector<Vec>& k, std::size_t n, double h,
+                                       const double* base, double* out) {
   stageCombination(std::make_index_sequence<RungeKuttaPair::kMaxStages>{}, count, w, k, n, h, base,
                    out);
 }
