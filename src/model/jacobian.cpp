@@ -7,6 +7,7 @@
 #include "model/derivatives.h"
 #include "model/dual.h"
 #include "model/model_point.h"
+#include "runtime/linalg/vector_clones.h"
 
 namespace vemtor {
 
@@ -58,6 +59,16 @@ constexpr Pattern kSparsity = sparsity();
 constexpr Colouring kColouring = colourColumns(kSparsity);
 using JacobianDual = Dual<kColouring.count>;
 
+// The equations on dual numbers, with every operation inlined (flatten), so that the clone for
+// wider vectors carries the derivative arithmetic.
+RT_VECTOR_CLONES [[gnu::flatten]] void dualDerivatives(const ModelPoint& in, const JacobianDual* yd,
+                                                       JacobianDual* d) {
+  JacobianDual xn[kStatePowers];
+  for (std::size_t i = 0; i < kStatePowers; ++i)
+    xn[i] = pow(yd[kStatePowerSites[i].base - 1], in.p[kStatePowerSites[i].exponent - 1]);
+  derivatives(in, yd, xn, d);
+}
+
 }  // namespace
 
 void modelJacobian(RunContext& ctx, double t, const std::vector<double>& y, rt::DenseMatrix& J) {
@@ -65,15 +76,13 @@ void modelJacobian(RunContext& ctx, double t, const std::vector<double>& y, rt::
   lookUpPoint(ctx, t, y.size(), look);
   const ModelPoint& in = look.point;
 
-  JacobianDual yd[kNumStates], xn[kStatePowers], d[kNumStates];
+  JacobianDual yd[kNumStates], d[kNumStates];
   for (std::size_t k = 0; k < kNumStates; ++k) {
     yd[k].v = y[k];
     yd[k].d.fill(0.0);
     yd[k].d[kColouring.of[k]] = 1;
   }
-  for (std::size_t i = 0; i < kStatePowers; ++i)
-    xn[i] = pow(yd[kStatePowerSites[i].base - 1], in.p[kStatePowerSites[i].exponent - 1]);
-  derivatives(in, yd, xn, d);
+  dualDerivatives(in, yd, d);
 
   J.resize(kNumStates, kNumStates);
   for (std::size_t i = 0; i < kNumStates; ++i)

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "runtime/numeric/vector_clones.h"
+#include "runtime/linalg/vector_clones.h"
 
 namespace rt::bvp {
 

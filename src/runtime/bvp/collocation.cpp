@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "runtime/linalg/vector_clones.h"
 #include "runtime/numeric/error_norm.h"
 #include "runtime/numeric/fd_jacobian.h"
 #include "runtime/numeric/finite.h"
-#include "runtime/numeric/vector_clones.h"
 #include "runtime/text/number_text.h"
 
 namespace rt::bvp {

@@ -18,9 +18,9 @@
 #include <array>
 #include <cmath>
 
+#include "runtime/linalg/vector_clones.h"
 #include "runtime/numeric/error_norm.h"
 #include "runtime/numeric/finite.h"
-#include "runtime/numeric/vector_clones.h"
 #include "runtime/ode/methods.h"
 
 namespace rt::ode {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "runtime/linalg/vector_clones.h"
 #include "runtime/numeric/error_norm.h"
-#include "runtime/numeric/vector_clones.h"
 
 namespace rt::ode {
 
