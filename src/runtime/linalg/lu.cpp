@@ -3,9 +3,11 @@
 #include <cmath>
 #include <utility>
 
+#include "runtime/linalg/vector_clones.h"
+
 namespace rt {
 
-bool LU::factor(const DenseMatrix& A) {
+RT_VECTOR_CLONES bool LU::factor(const DenseMatrix& A) {
   n_ = A.rows;
   lu_ = A;
   piv_.resize(n_);
