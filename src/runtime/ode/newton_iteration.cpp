@@ -24,6 +24,7 @@ void SimplifiedNewton::start(Problem& problem, const StepControl& control,
   settings_ = settings;
   matrix_.start(problem, typicalMagnitude(control.relTol, control.absTol));
   rate_ = 1.0;
+  cJacobian_ = 0.0;
   slow_ = formed_ = false;
 }
 
@@ -31,6 +32,7 @@ NewtonOutcome SimplifiedNewton::solve(double t, double c, const Vec& psi, const 
                                       const Vec* base, bool jacobianAtFirstIterate) {
   const std::size_t n = d.size();
   formed_ = false;
+  if (cJacobian_ == 0.0) cJacobian_ = std::abs(c);
   if (!jacobianAtFirstIterate && !matrix_.factor(c)) return NewtonOutcome::NotConverged;
   delta_.resize(n);
   double eta = settings_.carryRate

@@ -3,6 +3,8 @@
 //   d = psi + c f(t, base + d)          (Y = base + d; without a base, Y = d)
 // with the iteration matrix I - c J held by an IterationMatrix. A method writes its implicit
 // equations in this form and chooses the iteration's settings and when J is formed anew.
+#include <cmath>
+
 #include "runtime/ode/iteration_matrix.h"
 #include "runtime/ode/stepper.h"
 
@@ -26,6 +28,10 @@ struct NewtonSettings {
   // A solve that needs this many iterations with an old Jacobian makes a new one due
   // (0: never).
   int slowIterations = 0;
+  // A Jacobian first used at a c this many times shorter than the present one is due again
+  // (0: never). One formed in a fast transient that is over can damp the corrections so much
+  // that the iteration seems to converge while the solution drifts off the slow solution.
+  double jacobianStepGrowth = 0;
 };
 
 class SimplifiedNewton {
@@ -34,8 +40,13 @@ class SimplifiedNewton {
 
   IterationMatrix& matrix() { return matrix_; }
   const IterationMatrix& matrix() const { return matrix_; }
-  // True when there is no Jacobian yet, or a solve converged only slowly with an old one.
-  bool jacobianDue() const { return !matrix_.haveJacobian() || slow_; }
+  // True when there is no Jacobian yet, or a solve converged only slowly with an old one, or
+  // (with jacobianStepGrowth) the Jacobian was first used at a c much shorter than this one.
+  bool jacobianDue(double c) const {
+    return !matrix_.haveJacobian() || slow_ ||
+           (settings_.jacobianStepGrowth > 0 && cJacobian_ > 0 &&
+            std::abs(c) > settings_.jacobianStepGrowth * cJacobian_);
+  }
   // Forgets the rate carried between solves (a new start).
   void forgetRate() { rate_ = 1.0; }
 
@@ -48,12 +59,12 @@ class SimplifiedNewton {
   // True when the last solve formed a Jacobian.
   bool formedJacobian() const { return formed_; }
 
-  // Runs stages() (which solves, returning a NewtonOutcome) from the point (t, y): first forms
-  // a Jacobian there if one is due, and when the stages fail with an old Jacobian, forms a new
-  // one and runs them once more.
+  // Runs stages() (which solves with iteration matrices I - c J, returning a NewtonOutcome)
+  // from the point (t, y): first forms a Jacobian there if one is due, and when the stages fail
+  // with an old Jacobian, forms a new one and runs them once more.
   template <class Stages>
-  NewtonOutcome solveStages(double t, const Vec& y, Stages&& stages) {
-    if (jacobianDue()) formJacobian(t, y);
+  NewtonOutcome solveStages(double t, const Vec& y, double c, Stages&& stages) {
+    if (jacobianDue(c)) formJacobian(t, y);
     for (;;) {
       const NewtonOutcome out = stages();
       if (out == NewtonOutcome::Converged || matrix_.fresh()) return out;
@@ -63,10 +74,12 @@ class SimplifiedNewton {
   void formJacobian(double t, const Vec& y) {
     matrix_.formJacobian(t, y);
     slow_ = false;
+    cJacobian_ = 0.0;
   }
   void formJacobian(double t, const Vec& y, const Vec& fy) {
     matrix_.formJacobian(t, y, fy);
     slow_ = false;
+    cJacobian_ = 0.0;
   }
 
  private:
@@ -76,7 +89,8 @@ class SimplifiedNewton {
   NewtonSettings settings_;
   IterationMatrix matrix_;
   Vec Y_, f_, delta_;
-  double rate_ = 1.0;  // eta of the last converged solve
+  double rate_ = 1.0;       // eta of the last converged solve
+  double cJacobian_ = 0.0;  // |c| of the first solve with the present Jacobian (0: none yet)
   bool slow_ = false;
   bool formed_ = false;
 };

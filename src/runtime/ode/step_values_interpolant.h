@@ -6,7 +6,8 @@
 //
 // Stage values of the trapezoidal kind and derivatives implied by the corrector carry errors that
 // stiff components do not damp, while the step values of a stiffly accurate method do not; so
-// on stiff problems this keeps the accuracy of the steps between them.
+// on stiff problems this keeps the accuracy of the steps between them. A method may take an
+// alternating sequence out of the step values it keeps (see removeAlternation).
 #include <cstddef>
 
 #include "runtime/ode/stepper.h"
@@ -50,15 +51,46 @@ class StepValuesInterpolant {
         yq[i] = y0_[i] + s * h * f0_[i] + s * s * (y1_[i] - y0_[i] - h * f0_[i]);
       return;
     }
-    // Lagrange form on the nodes r = (tEarlier - t0) / h < 0, 0 and 1.
-    const double r = (tEarlier_ - t0_) / h;
-    const double le = s * (s - 1.0) / (r * (r - 1.0));
-    const double l0 = (s - r) * (s - 1.0) / r;
-    const double l1 = s * (s - r) / (1.0 - r);
-    for (std::size_t i = 0; i < n; ++i) yq[i] = le * yEarlier_[i] + l0 * y0_[i] + l1 * y1_[i];
+    const Weights l = weights(tq);
+    for (std::size_t i = 0; i < n; ++i)
+      yq[i] = l.earlier * yEarlier_[i] + l.start * y0_[i] + l.end * y1_[i];
+  }
+
+  // Takes an alternating sequence out of the three step values, the one that is delta at the
+  // next step value: -delta at the last, +delta at the one before, -delta at the earliest.
+  void removeAlternation(const Vec& delta) {
+    for (std::size_t i = 0; i < delta.size(); ++i) {
+      y1_[i] += delta[i];
+      y0_[i] -= delta[i];
+      yEarlier_[i] += delta[i];
+    }
+  }
+
+  // True when the quadratic runs through three step values (not on the first step).
+  bool throughThreeValues() const { return haveEarlier_ && t1_ != t0_; }
+  // With three step values, for the quadratic's value at tq: the node product
+  // w = (tq - tEarlier)(tq - t0)(tq - t1), so that y(tq) - Q(tq) = y''' w / 6 + ... for a smooth
+  // y; and the gain g = 1 + l_earlier - l_start + l_end, so that a sequence alternating in sign
+  // at the nodes and at tq (+1, -1, +1, -1) lies g off the quadratic at tq.
+  double nodeProduct(double tq) const { return (tq - tEarlier_) * (tq - t0_) * (tq - t1_); }
+  double alternationGain(double tq) const {
+    const Weights l = weights(tq);
+    return 1.0 + l.earlier - l.start + l.end;
   }
 
  private:
+  // Lagrange weights of the quadratic at tq on the three step values (nodes
+  // r = (tEarlier - t0) / h < 0, 0 and 1 in units of the last step).
+  struct Weights {
+    double earlier, start, end;
+  };
+  Weights weights(double tq) const {
+    const double h = t1_ - t0_;
+    const double s = (tq - t0_) / h;
+    const double r = (tEarlier_ - t0_) / h;
+    return {s * (s - 1.0) / (r * (r - 1.0)), (s - r) * (s - 1.0) / r, s * (s - r) / (1.0 - r)};
+  }
+
   bool haveEarlier_ = false;
   double tEarlier_ = 0, t0_ = 0, t1_ = 0;
   Vec yEarlier_, y0_, y1_, f0_;

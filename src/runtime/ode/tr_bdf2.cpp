@@ -93,7 +93,7 @@ class TrBdf2 final : public OneStepMethod {
       for (std::size_t i = 0; i < n; ++i) z3_[i] = (yNew_[i] - psi_[i]) / c;
       return NewtonOutcome::Converged;
     };
-    const NewtonOutcome out = newton_.solveStages(t_, y_, stages);
+    const NewtonOutcome out = newton_.solveStages(t_, y_, c, stages);
     if (out == NewtonOutcome::NonFinite) return {TrialOutcome::NonFinite};
     if (out == NewtonOutcome::NotConverged) return {TrialOutcome::Unsolved};
 

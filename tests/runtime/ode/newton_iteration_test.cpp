@@ -1,5 +1,6 @@
 // The simplified Newton iteration of the implicit one-step methods: a Jacobian that no longer
-// fits the problem must not let a wrong iterate pass as converged.
+// fits the problem must not let a wrong iterate pass as converged, and one from a much shorter
+// step is due again where the method asks for that.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,6 +38,24 @@ TEST(SimplifiedNewton, StaleJacobianCannotPassAWrongSolution) {
   Y = {1.5};
   ASSERT_EQ(newton.solve(0.0, 1.0, psi, weight, Y), NewtonOutcome::Converged);
   EXPECT_NEAR(Y[0], 0.5, 0.03);
+}
+
+TEST(SimplifiedNewton, JacobianIsDueAgainOnceTheStepOutgrowsItsFirstUse) {
+  Problem problem([](double, const Vec& y, Vec& dydt) { dydt[0] = -y[0]; }, 1);
+  StepControl control;
+  control.relTol = 1e-3;
+  control.absTol = 1e-6;
+  for (const double growth : {0.0, 10.0}) {
+    SimplifiedNewton newton;
+    newton.start(problem, control, NewtonSettings{.jacobianStepGrowth = growth});
+    newton.formJacobian(0.0, {1.0});
+    Vec Y = {1.0};
+    ASSERT_EQ(newton.solve(0.0, 0.01, {1.0}, {1.0}, Y), NewtonOutcome::Converged);
+    EXPECT_FALSE(newton.jacobianDue(0.1)) << growth;  // tenfold: not beyond
+    EXPECT_EQ(newton.jacobianDue(0.11), growth > 0) << growth;
+    newton.formJacobian(0.0, {1.0});  // a new one is first used at the next c
+    EXPECT_FALSE(newton.jacobianDue(1.0)) << growth;
+  }
 }
 
 TEST(SimplifiedNewton, NonFiniteDerivativeIsReported) {

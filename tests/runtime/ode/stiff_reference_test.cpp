@@ -1,10 +1,6 @@
 // "ode23s", "ode23t" and "ode23tb" on classic stiff problems against published reference
 // values: Robertson's chemical kinetics (at t = 40, and at t = 1e11 where the fast reaction has
 // long died out) and Van der Pol's oscillator with mu = 1000.
-//
-// The trapezoidal rule does not damp stiff components, which makes "ode23t" unsuitable for
-// Robertson's problem over long times: the undamped stiff error keeps the steps short (a few
-// thousand time units, so millions of steps before t = 1e10), and that case is left out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,7 +47,7 @@ std::vector<Case> cases() {
   for (const std::string m : {"ode23s", "ode23t", "ode23tb"})
     for (double tol : {1e-3, 1e-4, 1e-5, 1e-6}) {
       v.push_back({m, kRobertson40, tol, 1e-4});
-      if (m != "ode23t") v.push_back({m, kRobertson1e11, tol, 1e-6});
+      v.push_back({m, kRobertson1e11, tol, 1e-6});
       v.push_back({m, kVanDerPol, tol, 1.0});
     }
   return v;

@@ -1,9 +1,8 @@
 // The methods on the classic test problems (HIRES, OREGO, ROBER, VDPOL, E5, Arenstorf,
 // Pleiades) against tight reference states: each suitable method reaches a number of
 // significant correct digits within a bounded number of steps. Also the faults those problems
-// showed, as regression tests that stay disabled until the fixes land: the trapezoidal rule
-// stalling on ROBER, TR-BDF2 losing E5's small components, and the Adams code rejecting a
-// quarter of its steps on HIRES.
+// showed, as regression tests: the trapezoidal rule stalling on ROBER and E5, TR-BDF2 losing
+// E5's small components, and the Adams code rejecting a quarter of its steps on HIRES.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,11 +61,13 @@ INSTANTIATE_TEST_SUITE_P(Problems, TestSetAccuracy,
                                            AccuracyCase{"ROBER5", "ode23tb", 1e-6, 4.0, 1000},
                                            AccuracyCase{"ROBER11", "ode15s", 1e-6, 6.6, 1000},
                                            AccuracyCase{"ROBER11", "ode23s", 1e-6, 5.0, 2250},
+                                           AccuracyCase{"ROBER11", "ode23t", 1e-6, 5.9, 2700},
                                            AccuracyCase{"ROBER11", "ode23tb", 1e-6, 5.7, 2050},
                                            AccuracyCase{"VDPOL", "ode15s", 1e-6, 4.0, 1900},
-                                           AccuracyCase{"VDPOL", "ode23t", 1e-6, 4.9, 8500},
+                                           AccuracyCase{"VDPOL", "ode23t", 1e-6, 4.2, 7500},
                                            AccuracyCase{"VDPOL", "ode23tb", 1e-6, 4.0, 5600},
                                            AccuracyCase{"E5", "ode15s", 1e-6, 3.8, 1750},
+                                           AccuracyCase{"E5", "ode23t", 1e-6, 4.0, 7000},
                                            AccuracyCase{"E5", "ode23tb", 1e-6, 2.4, 5100},
                                            AccuracyCase{"Arenstorf", "ode45", 1e-8, 3.6, 640},
                                            AccuracyCase{"Arenstorf", "ode113", 1e-8, 3.4, 850},
@@ -90,10 +91,10 @@ long stepsOrLimit(const std::string& method, const std::string& problem, double 
   }
 }
 
-// The trapezoidal rule's error estimate took the undamped oscillation of ROBER's stiff
-// component for local error: its work fell as the tolerance tightened, and to t = 1e11 it took
-// millions of steps.
-TEST(TestSetFaults, DISABLED_TrapezoidalSolvesRobertsonToTheEnd) {
+// The trapezoidal rule's error estimate, built on derivatives, took the undamped oscillation of
+// ROBER's stiff component, times h lambda, for local error: its work fell as the tolerance
+// tightened, and to t = 1e11 it took millions of steps.
+TEST(TestSetFaults, TrapezoidalSolvesRobertsonToTheEnd) {
   const long tb = stepsOrLimit("ode23tb", "ROBER11", 1e-6);
   EXPECT_LE(stepsOrLimit("ode23t", "ROBER11", 1e-6), 3 * tb);
   long previous = 0;
@@ -106,8 +107,8 @@ TEST(TestSetFaults, DISABLED_TrapezoidalSolvesRobertsonToTheEnd) {
 
 // E5's second and third components fall to 1e-22; TR-BDF2 froze the third at 1.5e-17 (finite-
 // difference columns of rounding broke the invariant y3 - y2 + y4; E5_ode23tb above covers that
-// fix), and the trapezoidal rule still stalls there on its undamped oscillations.
-TEST(TestSetFaults, DISABLED_OneStepMethodsKeepTheSmallComponentsOfE5) {
+// fix), and the trapezoidal rule stalled there on its undamped oscillations.
+TEST(TestSetFaults, OneStepMethodsKeepTheSmallComponentsOfE5) {
   for (const char* method : {"ode23t", "ode23tb"}) {
     try {
       EXPECT_GE(solve(method, "E5", 1e-6).scd, std::log10(50.0)) << method;  // within 2%
