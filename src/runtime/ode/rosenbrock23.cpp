@@ -49,6 +49,7 @@ class Rosenbrock23 final : public OneStepMethod {
   void begin(const Vec& f0) override {
     const std::size_t n = f0.size();
     matrix_.start(*problem_, typicalMagnitude(control_.relTol, control_.absTol));
+    localErrorAim_ = 1.0 / 1.5;
     k1_.assign(n, 0.0);
     k2_.assign(n, 0.0);
     tk1_ = k1_;
@@ -110,7 +111,8 @@ class Rosenbrock23 final : public OneStepMethod {
     matrix_.solve(k3_);
     // The third-order solution is ynew + h (k1 - 2 k2 + k3) / 6.
     for (std::size_t i = 0; i < n; ++i) errNew_[i] = -h / 6.0 * (tk1_[i] - 2.0 * tk2_[i] + k3_[i]);
-    return {TrialOutcome::Ok, errorNorm(errNew_, y_, yNew_, control_.relTol, control_.absTol)};
+    return {TrialOutcome::Ok,
+            aimed(errorNorm(errNew_, y_, yNew_, control_.relTol, control_.absTol))};
   }
 
   void commit(const Trial&) override {

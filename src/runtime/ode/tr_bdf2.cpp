@@ -44,6 +44,7 @@ class TrBdf2 final : public OneStepMethod {
     weight_.resize(n);
     Y2_.resize(n);
     holdSmallGrowth_ = true;
+    localErrorAim_ = 1.0 / 4.5;
     newton_.start(*problem_, control_, kNewton);
     startAt(f0);
     hNext_ = startingStep(f0, 2);
@@ -99,7 +100,8 @@ class TrBdf2 final : public OneStepMethod {
 
     for (std::size_t i = 0; i < n; ++i)
       errNew_[i] = h * (kE1 * z_[i] + kE2 * z2_[i] + kE3 * z3_[i]);
-    return {TrialOutcome::Ok, errorNorm(errNew_, y_, yNew_, control_.relTol, control_.absTol)};
+    return {TrialOutcome::Ok,
+            aimed(errorNorm(errNew_, y_, yNew_, control_.relTol, control_.absTol))};
   }
 
   void commit(const Trial&) override {

@@ -62,6 +62,7 @@ class Trapezoidal final : public OneStepMethod {
     psi_.resize(n);
     weight_.resize(n);
     holdSmallGrowth_ = true;
+    localErrorAim_ = 1.0 / 6.0;
     newton_.start(*problem_, control_, kNewton);
     startAt(f0);
     hNext_ = startingStep(f0, 2);
@@ -126,7 +127,8 @@ class Trapezoidal final : public OneStepMethod {
       const double scale = 1.0 / (3.0 * (1.0 + rho));
       for (std::size_t i = 0; i < n; ++i) errNew_[i] = scale * (yNew_[i] - yPred_[i]);
     }
-    return {TrialOutcome::Ok, errorNorm(errNew_, y_, yNew_, control_.relTol, control_.absTol)};
+    return {TrialOutcome::Ok,
+            aimed(errorNorm(errNew_, y_, yNew_, control_.relTol, control_.absTol))};
   }
 
   // Takes the alternating part out of the stiff components of the new value (yNew_, zNew_;
