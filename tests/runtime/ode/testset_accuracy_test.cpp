@@ -3,7 +3,7 @@
 // significant correct digits within a bounded number of steps. Also the faults those problems
 // showed, as regression tests that stay disabled until the fixes land: the trapezoidal rule
 // stalling on ROBER, TR-BDF2 losing E5's small components, and the Adams code rejecting a
-// quarter of its steps on HIRES.
+// quarter of its steps on HIRES; and NDF losing E5's invariant at RelTol 1e-4, among the cases.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(Problems, TestSetAccuracy,
                                            AccuracyCase{"VDPOL", "ode23t", 1e-6, 4.9, 8500},
                                            AccuracyCase{"VDPOL", "ode23tb", 1e-6, 4.0, 5600},
                                            AccuracyCase{"E5", "ode15s", 1e-6, 3.8, 1750},
+                                           // E5's invariant y2 - y3 - y4 = 0 once leaked
+                                           // through the rounding of a Jacobian formed at
+                                           // the predictor: scd -1.1 at RelTol 1e-4.
+                                           AccuracyCase{"E5", "ode15s", 1e-4, 3.4, 960},
                                            AccuracyCase{"E5", "ode23tb", 1e-6, 2.4, 5100},
                                            AccuracyCase{"Arenstorf", "ode45", 1e-8, 3.6, 640},
                                            AccuracyCase{"Arenstorf", "ode113", 1e-8, 3.4, 850},
