@@ -23,7 +23,7 @@ void IterationMatrix::formJacobian(double t, const Vec& y, const Vec& fy) {
 
 bool IterationMatrix::factor(double c) {
   cWanted_ = c;
-  if (factored_ && (c == c_ || wouldStandIn(c))) return true;
+  if (factoredFor(c)) return true;
   const std::size_t n = J_.rows;
   if (W_.rows != n || W_.cols != n) W_.resize(n, n);  // every element is written below
   for (std::size_t i = 0; i < n; ++i)

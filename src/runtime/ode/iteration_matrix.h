@@ -47,6 +47,8 @@ class IterationMatrix {
   bool wouldStandIn(double c) const {
     return factored_ && c != c_ && std::abs(c / c_ - 1.0) <= reuseBound_;
   }
+  // True when factor(c) would keep the factors there (of c itself or of a c that stands in).
+  bool factoredFor(double c) const { return factored_ && (c == c_ || wouldStandIn(c)); }
   // Solves (I - c' J) x = b in place with the factors there (c' = c(), which may differ from
   // cWanted() within the reuse bound: a simplified Newton iteration then still contracts, at a
   // rate of about |1 - cWanted / c'| in the stiff components).

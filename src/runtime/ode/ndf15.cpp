@@ -53,11 +53,22 @@ const OrderConstants kOrder = makeOrderConstants();
 
 // The Newton iteration: at most four iterations, started from the rate of the last solve and
 // stopped early when it cannot converge; changes at the level of rounding in y (relative to
-// RelTol) count as converged.
-NewtonSettings newtonSettings(double relTol) {
+// RelTol) count as converged. With the problem's own Jacobian the iteration stops once what
+// remains of it would change the error estimate by at most kNewtonShare of the tolerance (the
+// weights are scaled by the order's error constant), so that one iterate usually does: the
+// test of the backward differentiation codes (A. C. Hindmarsh et al., ACM Trans. Math. Softw.
+// 31 (2005) 363-396, Sec. 2.1; L. F. Shampine, Implementation of implicit formulas for the
+// solution of ODEs, SIAM J. Sci. Stat. Comput. 1 (1980) 103-118). With a finite-difference Jacobian
+// the test stays at kNewtonTolerance of the weights themselves: the rounding in such a Jacobian
+// couples the components that a linear invariant of the equations ties together, each step's
+// last correction leaks through it into the invariant, and no later step removes that error
+// (E5's y2 - y3 - y4 = 0, whose components fall from 1e-10 to 1e-22).
+constexpr double kNewtonShare = 0.33;
+constexpr double kNewtonTolerance = 0.03;
+NewtonSettings newtonSettings(double relTol, bool exactJacobian) {
   NewtonSettings s;
   s.maxIterations = 4;
-  s.tolerance = 0.03;
+  s.tolerance = exactJacobian ? kNewtonShare : kNewtonTolerance;
   s.negligible = 100.0 * std::numeric_limits<double>::epsilon() / relTol;
   s.divergentRate = 0.9;
   s.carryRate = true;
@@ -67,25 +78,34 @@ NewtonSettings newtonSettings(double relTol) {
 // Growth of the step since the Jacobian was formed beyond which it is formed again.
 constexpr double kJacobianStepGrowth = 10.0;
 // Relative change of h / alpha_k since the last factorisation within which the iteration matrix
-// is kept (see IterationMatrix::setReuseBound; the backward differentiation codes use 30%).
-// Measured on the example jobs (light switches as breakpoints), 20% still about halves the
-// factorisations and needs fewer Newton iterations than 30%, which loses some accuracy at loose
-// tolerances.
-constexpr double kRefactorBound = 0.2;
+// is kept (see IterationMatrix::setReuseBound): the 30% of the backward differentiation codes.
+constexpr double kRefactorBound = 0.3;
+// After a restart the first step, at order 1, is at most the one whose predicted local error
+// is 1 / kRestartSafety^2 of the tolerance (see resume).
+constexpr double kRestartSafety = 2.0;
 
 // The step-size and order policy. The step ratio that an order allows is
-// 1 / (safety e^(1/(p+1))) for its error estimate e; the safety factors favour keeping the
-// order (1.2) over lowering it (1.3) and lowering over raising it (1.4), as in the variable-order
-// backward differentiation codes (G. D. Byrne, A. C. Hindmarsh, A polyalgorithm for the
-// numerical solution of ordinary differential equations, ACM Trans. Math. Softw. 1 (1975)
-// 71-96). A step grows only when it may grow by kMinGrowth at least (a new iteration matrix and
-// rescaled differences have to pay), by kMaxGrowth at most, and shrinks below kKeepAbove.
-constexpr double kSafetySame = 1.2;
-constexpr double kSafetyLower = 1.3;
-constexpr double kSafetyHigher = 1.4;
+// 1 / (safety e^(1/(p+1))) for its error estimate e, in the form of the variable-order backward
+// differentiation codes (G. D. Byrne, A. C. Hindmarsh, A polyalgorithm for the numerical
+// solution of ordinary differential equations, ACM Trans. Math. Softw. 1 (1975) 71-96), whose
+// factors 1.2 (same order), 1.3 (lower) and 1.4 (higher) aim the error at 33-69% of the
+// tolerance (order 5 to 1). They stay with a finite-difference Jacobian, where the Newton
+// iteration is tight. With the problem's Jacobian the iteration stops once it is within
+// kNewtonShare of the error estimate, and the steps aim lower, at 5-37%, leaving room for it;
+// they also raise the order as readily as they keep it. On the example jobs (max norm over 21
+// states, light switches) the first factors rejected 6-13% of the steps, these reject under 1%
+// and need fewer evaluations at equal accuracy. A step grows only when it may grow by
+// kMinGrowth at least (beyond the reuse bound, so a new iteration matrix and rescaled
+// differences have to pay), by kMaxGrowth at most, and shrinks below kKeepAbove: between the
+// two it keeps its size, and the factors their c.
+struct Safety {
+  double same, lower, higher;
+};
+constexpr Safety kSafety = {1.2, 1.3, 1.4};
+constexpr Safety kLooseNewtonSafety = {1.65, 1.9, 1.6};
 constexpr double kMaxGrowth = 5.0;
-constexpr double kMinGrowth = 1.2;
-constexpr double kKeepAbove = 0.9;
+constexpr double kMinGrowth = 1.5;
+constexpr double kKeepAbove = 0.7;
 // Cuts after a rejection: by the error test, within [kMinCut, kFirstMaxCut] the first time and
 // [kMinCut, kRepeatMaxCut] after; when Newton fails with a fresh Jacobian, and when a value is
 // not finite.
@@ -111,7 +131,8 @@ void Ndf15::begin(const Vec& f0) {
   n_ = f0.size();
   dif_.assign(kDifs, Vec(n_, 0.0));
   hNext_ = startingStep(f0, 1);
-  newton_.start(*problem_, control_, newtonSettings(control_.relTol));
+  exactJacobian_ = problem_->hasJacobian();
+  newton_.start(*problem_, control_, newtonSettings(control_.relTol, exactJacobian_));
   newton_.matrix().setReuseBound(kRefactorBound);
   wantJacobian_ = true;
   y0_.assign(n_, 0.0);
@@ -123,8 +144,23 @@ void Ndf15::begin(const Vec& f0) {
 }
 
 // A restart keeps the Jacobian but factors the iteration matrix anew, and starts the
-// differences afresh at order 1 with the step size chosen after the last accepted step.
+// differences afresh at order 1 with the step size chosen after the last accepted step, or a
+// shorter one where order 1 needs it: its local error over a step H is about
+// error_1 H^2 |y''|, and y'' = J f on the new side of the restart (a jump of f there is what
+// the restart is for).
 void Ndf15::resume(const Vec& f) {
+  const IterationMatrix& matrix = newton_.matrix();
+  if (matrix.haveJacobian()) {
+    const DenseMatrix& J = matrix.jacobian();
+    for (std::size_t i = 0; i < n_; ++i) {
+      double s = 0.0;
+      for (std::size_t j = 0; j < n_; ++j) s += J(i, j) * f[j];
+      work_[i] = s;
+    }
+    const double curvature =
+        kOrder.error[1] * errorNorm(work_, y_, y_, control_.relTol, control_.absTol);
+    if (curvature > 0.0) hNext_ = std::min(hNext_, 1.0 / (kRestartSafety * std::sqrt(curvature)));
+  }
   for (Vec& v : dif_) std::fill(v.begin(), v.end(), 0.0);
   hDif_ = control_.direction * hNext_;
   for (std::size_t i = 0; i < n_; ++i) dif_[1][i] = hDif_ * f[i];
@@ -140,19 +176,25 @@ NewtonOutcome Ndf15::solve(double tNew, double h, int k) {
   // A Jacobian formed at a much shorter step belongs to a fast transient that is over: past
   // it, the iteration matrix can damp the corrections so much that the iteration seems to
   // converge at once while the step drifts off the slow solution. Form a fresh one.
-  const IterationMatrix& matrix = newton_.matrix();
+  IterationMatrix& matrix = newton_.matrix();
   if (matrix.haveJacobian() && std::abs(h) > kJacobianStepGrowth * hJacobian_) wantJacobian_ = true;
   std::fill(d_.begin(), d_.end(), 0.0);
   errorWeights(y_, y0_, control_.relTol, control_.absTol, weight_);
+  if (exactJacobian_)
+    for (double& w : weight_) w /= kOrder.error[k];
+  // A new Jacobian is formed at the last accepted point, not at the predictor: there the
+  // solution lies on its slow manifold, where f is small, and so is the rounding that finite
+  // differences of f put into J (the predictor's offset in a stiff component can make f there
+  // larger by many orders of magnitude).
   const bool form = wantJacobian_ || !matrix.haveJacobian();
-  // The rate carried from the last solve belongs to other factors: measure it afresh.
-  if (!form && matrix.wouldStandIn(c)) newton_.forgetRate();
-  const NewtonOutcome out = newton_.solve(tNew, c, psi_, weight_, d_, &y0_, form);
-  if (newton_.formedJacobian()) {
+  if (form) {
+    newton_.formJacobian(t_, y_);
     hJacobian_ = std::abs(h);
     wantJacobian_ = false;
   }
-  return out;
+  // The rate carried from the last solve is measured afresh with new factors.
+  if (!matrix.factoredFor(c)) newton_.forgetRate();
+  return newton_.solve(tNew, c, psi_, weight_, d_, &y0_);
 }
 
 TrialResult Ndf15::attempt(const Trial& trial) {
@@ -206,12 +248,13 @@ double Ndf15::sizeAfterRejection(const Trial& trial, const TrialResult& result,
   // Shrink to the size the estimates ask for, by at least half after the first failure; a
   // lower order takes over when its estimate allows a larger step.
   const int k = k_;
-  double r = stepRatio(result.err, k + 1, kSafetySame);
+  const Safety& safety = exactJacobian_ ? kLooseNewtonSafety : kSafety;
+  double r = stepRatio(result.err, k + 1, safety.same);
   if (k > 1 && !pinOrder_) {
     for (std::size_t i = 0; i < n_; ++i) work_[i] = dif_[k][i] + d_[i];
     const double errKm1 =
         kOrder.error[k - 1] * errorNorm(work_, y_, yNew_, control_.relTol, control_.absTol);
-    const double rKm1 = stepRatio(errKm1, k, kSafetyLower);
+    const double rKm1 = stepRatio(errKm1, k, safety.lower);
     if (rKm1 > r) {
       r = rKm1;
       k_ = k - 1;
@@ -249,11 +292,12 @@ double Ndf15::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
     // one takes over when it is more accurate.
     const double cap = std::max(1.0, std::min(kMaxGrowth, control_.hMax / habs));
     const double err = result.err;
-    double r = std::min(stepRatio(err, k + 1, kSafetySame), cap);
+    const Safety& safety = exactJacobian_ ? kLooseNewtonSafety : kSafety;
+    double r = std::min(stepRatio(err, k + 1, safety.same), cap);
     int kNew = k;
     if (k > 1 && !pinOrder_) {
       const double errKm1 = kOrder.error[k - 1] * errorNorm(dif_[k], y_, y_, relTol, absTol);
-      const double rKm1 = std::min(stepRatio(errKm1, k, kSafetyLower), cap);
+      const double rKm1 = std::min(stepRatio(errKm1, k, safety.lower), cap);
       if (rKm1 > r) {
         r = rKm1;
         kNew = k - 1;
@@ -261,7 +305,7 @@ double Ndf15::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
     }
     if (k < maxOrder_ && sameSteps_ >= k + 1) {
       const double errKp1 = kOrder.error[k + 1] * errorNorm(dif_[k + 2], y_, y_, relTol, absTol);
-      const double rKp1 = std::min(stepRatio(errKp1, k + 2, kSafetyHigher), cap);
+      const double rKp1 = std::min(stepRatio(errKp1, k + 2, safety.higher), cap);
       if (rKp1 > r || (rKp1 == r && kNew == k && errKp1 < err) || pinOrder_) {
         r = pinOrder_ ? std::min(r, rKp1) : rKp1;
         kNew = k + 1;

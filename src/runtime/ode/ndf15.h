@@ -44,8 +44,10 @@ class Ndf15 final : public Stepper {
   int kLast_ = 1;      // order of the last accepted step
   int sameSteps_ = 0;  // accepted steps in a row with the current order and spacing
 
-  // The Newton iteration and when it forms a Jacobian.
+  // The Newton iteration and when it forms a Jacobian. With the problem's own (exact) Jacobian
+  // the iteration stops earlier and the steps aim lower (see newtonSettings).
   SimplifiedNewton newton_;
+  bool exactJacobian_ = false;
   bool wantJacobian_ = true;  // form one at the next iteration's first evaluation
   double hJacobian_ = 0;      // step magnitude at which the Jacobian was formed
   NewtonOutcome lastNewton_ = NewtonOutcome::Converged;

@@ -54,8 +54,9 @@ INSTANTIATE_TEST_SUITE_P(Methods, Multistep, ::testing::Values("ode113", "ode15s
 
 // A linear problem has one Jacobian for all time: Newton never fails, so a Jacobian is formed
 // only at the start and each time the step has grown tenfold since the last one (a Jacobian
-// from a much shorter step may belong to a transient that is over); the iteration matrix is
-// factored again only when the step size or the order changes.
+// from a much shorter step may belong to a transient that is over), each at the last accepted
+// point (n + 1 evaluations: f there first); the iteration matrix is factored again only when
+// the step size or the order changes.
 TEST(Ndf15Jacobian, OneJacobianServesALinearProblemUntilTheStepGrowsTenfold) {
   Options o;
   o.RelTol = 1e-6;
@@ -68,7 +69,7 @@ TEST(Ndf15Jacobian, OneJacobianServesALinearProblemUntilTheStepGrowsTenfold) {
   const long tenfolds = static_cast<long>(std::floor(std::log10(hLargest / hFirst)));
   EXPECT_GE(r.stats.jacobianEvals, 1);
   EXPECT_LE(r.stats.jacobianEvals, 1 + tenfolds);
-  EXPECT_EQ(r.stats.jacobianRhsEvals, 3 * r.stats.jacobianEvals);
+  EXPECT_EQ(r.stats.jacobianRhsEvals, 4 * r.stats.jacobianEvals);
   EXPECT_LT(r.stats.luDecompositions, r.stats.steps / 2);
 }
 
@@ -88,6 +89,27 @@ TEST(Ndf15Jacobian, IsRenewedWhenTheIterationFailsWithAStaleOne) {
   EXPECT_LT(r.stats.steps, 300);
   for (std::size_t i = 0; i < r.t.size(); ++i)
     EXPECT_NEAR(r.y[i][0], std::cos(r.t[i]), 1e-5) << "t = " << r.t[i];
+}
+
+// A switch every 2 time units drives a fast state toward 0 or 1 and a slow one after it; between
+// the switches the solution settles and the steps grow long. At each switch the run restarts
+// at order 1, and the step it starts with is the one order 1 can take with the new derivative,
+// not the long one from before (with that, order 1 alone was rejected 4 to 5 times at each
+// switch, 64 rejections in all; now 20, all at higher orders as the steps grow).
+TEST(Ndf15Restart, StartsEachStretchWithAStepOrderOneCanTake) {
+  auto f = [](double t, const Vec& y, Vec& dydt) {
+    const double light = static_cast<long>(t / 2.0) % 2 == 0 ? 1.0 : 0.0;
+    dydt[0] = -50.0 * (y[0] - light);
+    dydt[1] = y[0] - y[1];
+  };
+  Options o;
+  o.RelTol = 1e-6;
+  o.AbsTol = 1e-8;
+  for (double t = 2.0; t < 19.0; t += 2.0) o.Breakpoints.push_back(t);
+  const Result r = integrate("ode15s", f, 0.0, 19.0, {0.0, 0.0}, o);
+  EXPECT_LE(r.stats.failedSteps, 30);
+  // The last stretch is dark: the fast state has gone to 0 by its end.
+  EXPECT_NEAR(r.y.back()[0], 0.0, 1e-8);
 }
 
 }  // namespace

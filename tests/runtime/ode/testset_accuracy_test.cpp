@@ -2,7 +2,8 @@
 // Pleiades) against tight reference states: each suitable method reaches a number of
 // significant correct digits within a bounded number of steps. Also the faults those problems
 // showed, as regression tests: the trapezoidal rule stalling on ROBER and E5, TR-BDF2 losing
-// E5's small components, and the Adams code rejecting a quarter of its steps on HIRES.
+// E5's small components, the Adams code rejecting a quarter of its steps on HIRES, and NDF
+// losing E5's invariant at RelTol 1e-4, among the cases.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(Problems, TestSetAccuracy,
                                            AccuracyCase{"VDPOL", "ode23tb", 1e-6, 4.6, 9400},
                                            AccuracyCase{"E5", "ode15s", 1e-6, 3.8, 1750},
                                            AccuracyCase{"E5", "ode23t", 1e-6, 3.5, 12400},
+                                           // E5's invariant y2 - y3 - y4 = 0 once leaked
+                                           // through the rounding of a Jacobian formed at
+                                           // the predictor: scd -1.1 at RelTol 1e-4.
+                                           AccuracyCase{"E5", "ode15s", 1e-4, 3.4, 960},
                                            AccuracyCase{"E5", "ode23tb", 1e-6, 2.8, 8400},
                                            AccuracyCase{"Arenstorf", "ode45", 1e-8, 3.6, 640},
                                            AccuracyCase{"Arenstorf", "ode113", 1e-8, 3.4, 850},
