@@ -12,14 +12,23 @@ namespace {
 
 vemtor::RunContext exampleContext() { return bench::exampleContext("entrained"); }
 
-// One evaluation per iteration, from the example's initial state, at the time that `next`
-// gives.
+// Two states near the example's initial one, taken in turn: like an integrator's, no two
+// consecutive evaluations are at the same state (the model keeps the last state's powers).
+std::vector<std::vector<double>> alternatingStates() {
+  std::vector<double> y = bench::exampleInitialState("entrained");
+  std::vector<double> z = y;
+  for (double& v : z) v *= 1 + 1e-7;
+  return {y, z};
+}
+
+// One evaluation per iteration, at the states in turn, at the time that `next` gives.
 template <class NextTime>
 void evaluate(benchmark::State& state, vemtor::RunContext& ctx, NextTime next) {
-  const std::vector<double> y = bench::exampleInitialState("entrained");
+  const std::vector<std::vector<double>> ys = alternatingStates();
   std::vector<double> dydt(21);
+  std::size_t k = 0;
   for (auto _ : state) {
-    vemtor::equations(ctx, next(), y, dydt);
+    vemtor::equations(ctx, next(), ys[k ^= 1], dydt);
     benchmark::DoNotOptimize(dydt.data());
     benchmark::ClobberMemory();
   }
@@ -61,19 +70,41 @@ void BM_RecordPointAllCodes(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordPointAllCodes);
 
-// The exact Jacobian from dual numbers, against what a forward-difference Jacobian costs: one
-// evaluation per state and the one at the point, 22 in all.
+// The exact Jacobian from dual numbers, at a state where nothing was evaluated just before,
+// against what a forward-difference Jacobian costs: one evaluation per state and the one at
+// the point, 22 in all.
 void BM_ModelJacobian(benchmark::State& state) {
   vemtor::RunContext ctx = exampleContext();
-  const std::vector<double> y = bench::exampleInitialState("entrained");
+  const std::vector<std::vector<double>> ys = alternatingStates();
   rt::DenseMatrix J;
+  std::size_t k = 0;
   for (auto _ : state) {
-    vemtor::modelJacobian(ctx, 5.0, y, J);
+    vemtor::modelJacobian(ctx, 5.0, ys[k ^= 1], J);
     benchmark::DoNotOptimize(J.a.data());
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_ModelJacobian);
+
+// An evaluation and then the Jacobian at the same state, as the implicit methods form it (at
+// an accepted point, whose derivative the step has just evaluated): the Jacobian takes the
+// evaluation's powers. Less one evaluation, this is what such a Jacobian costs.
+void BM_EvaluationThenJacobian(benchmark::State& state) {
+  vemtor::RunContext ctx = exampleContext();
+  const std::vector<std::vector<double>> ys = alternatingStates();
+  std::vector<double> dydt(21);
+  rt::DenseMatrix J;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const std::vector<double>& y = ys[k ^= 1];
+    vemtor::equations(ctx, 5.0, y, dydt);
+    vemtor::modelJacobian(ctx, 5.0, y, J);
+    benchmark::DoNotOptimize(dydt.data());
+    benchmark::DoNotOptimize(J.a.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_EvaluationThenJacobian);
 
 void BM_TwentyTwoEvaluations(benchmark::State& state) {
   vemtor::RunContext ctx = exampleContext();

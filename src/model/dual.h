@@ -102,15 +102,19 @@ Dual<N> operator/(double c, const Dual<N>& b) {
   return r;
 }
 
-// x^n for a constant exponent n: value x^n, derivative n x^(n-1) = n x^n / x along every
-// direction (the second power only where x is zero).
+// x^n for a constant exponent n, given its value xn = x.v^n: derivative n x^(n-1) = n x^n / x
+// along every direction (a second power only where x is zero).
 template <std::size_t N>
-Dual<N> pow(const Dual<N>& x, double n) {
+Dual<N> powWithValue(const Dual<N>& x, double n, double xn) {
   Dual<N> r;
-  r.v = std::pow(x.v, n);
-  const double slope = x.v != 0 ? n * (r.v / x.v) : n * std::pow(x.v, n - 1);
+  r.v = xn;
+  const double slope = x.v != 0 ? n * (xn / x.v) : n * std::pow(x.v, n - 1);
   for (std::size_t i = 0; i < N; ++i) r.d[i] = slope * x.d[i];
   return r;
+}
+template <std::size_t N>
+Dual<N> pow(const Dual<N>& x, double n) {
+  return powWithValue(x, n, std::pow(x.v, n));
 }
 
 // The set of states (bit k for y(k + 1)) that a value depends on; every operation joins them.

@@ -7,6 +7,7 @@
 #include "model/derivatives.h"
 #include "model/dual.h"
 #include "model/model_point.h"
+#include "model/state_powers.h"
 #include "runtime/linalg/vector_clones.h"
 
 namespace vemtor {
@@ -63,9 +64,16 @@ using JacobianDual = Dual<kColouring.count>;
 // wider vectors carries the derivative arithmetic.
 RT_VECTOR_CLONES [[gnu::flatten]] void dualDerivatives(const ModelPoint& in, const JacobianDual* yd,
                                                        JacobianDual* d) {
+  // The powers' values as an evaluation forms them (the last one's, when it was at this point).
+  double x[kStatePowers], n[kStatePowers], value[kStatePowers];
+  for (std::size_t i = 0; i < kStatePowers; ++i) {
+    x[i] = yd[kStatePowerSites[i].base - 1].v;
+    n[i] = in.p[kStatePowerSites[i].exponent - 1];
+  }
+  statePowers(x, n, value);
   JacobianDual xn[kStatePowers];
   for (std::size_t i = 0; i < kStatePowers; ++i)
-    xn[i] = pow(yd[kStatePowerSites[i].base - 1], in.p[kStatePowerSites[i].exponent - 1]);
+    xn[i] = powWithValue(yd[kStatePowerSites[i].base - 1], n[i], value[i]);
   derivatives(in, yd, xn, d);
 }
 

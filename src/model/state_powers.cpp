@@ -1,6 +1,7 @@
 #include "model/state_powers.h"
 
 #include <cmath>
+#include <cstring>
 
 // The build compiles this file alone with -fopenmp-simd and VEMTOR_VECTOR_POW (CMake option of
 // the same name): the flag enables the `omp simd` directives below and nothing else (no OpenMP
@@ -19,17 +20,45 @@ double pow(double, double) noexcept;
 
 namespace vemtor {
 
+namespace {
+
 #ifdef VEMTOR_LIBMVEC_POW
-__attribute__((target_clones("avx2", "default"))) void statePowers(const double* __restrict x,
-                                                                   const double* __restrict n,
-                                                                   double* __restrict r) {
+__attribute__((target_clones("avx2", "default"))) void powers(const double* __restrict x,
+                                                              const double* __restrict n,
+                                                              double* __restrict r) {
 #pragma omp simd
   for (std::size_t i = 0; i < kStatePowers; ++i) r[i] = pow(x[i], n[i]);
 }
 #else
-void statePowers(const double* x, const double* n, double* r) {
+void powers(const double* x, const double* n, double* r) {
   for (std::size_t i = 0; i < kStatePowers; ++i) r[i] = std::pow(x[i], n[i]);
 }
 #endif
+
+// The bases, exponents and results of the last call. The implicit methods form their Jacobian
+// at an accepted point, where the step's last evaluation took these same powers; the Jacobian
+// then reads them here instead of forming them again. Bases and exponents are compared bit for
+// bit, so a hit gives exactly what the power function would.
+struct LastPowers {
+  bool valid = false;
+  double x[kStatePowers], n[kStatePowers], r[kStatePowers];
+};
+thread_local LastPowers last;
+
+constexpr std::size_t kBytes = kStatePowers * sizeof(double);
+
+}  // namespace
+
+void statePowers(const double* x, const double* n, double* r) {
+  if (last.valid && std::memcmp(last.x, x, kBytes) == 0 && std::memcmp(last.n, n, kBytes) == 0) {
+    std::memcpy(r, last.r, kBytes);
+    return;
+  }
+  powers(x, n, r);
+  std::memcpy(last.x, x, kBytes);
+  std::memcpy(last.n, n, kBytes);
+  std::memcpy(last.r, r, kBytes);
+  last.valid = true;
+}
 
 }  // namespace vemtor
