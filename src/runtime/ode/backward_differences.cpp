@@ -1,4 +1,5 @@
 #include "runtime/ode/backward_differences.h"
+#include "runtime/linalg/vector_clones.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +21,7 @@ double newtonBasis(int j, double s) {
 
 }  // namespace
 
-void rescaleDifferences(std::vector<Vec>& dif, int k, double r) {
+RT_VECTOR_CLONES void rescaleDifferences(std::vector<Vec>& dif, int k, double r) {
   if (k <= 0 || r == 1.0) return;
   // value[l][j]: the j-th basis term at the new grid point t_n - l r h.
   std::array<std::array<double, kMax + 1>, kMax + 1> value{};

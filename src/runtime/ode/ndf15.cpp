@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/linalg/vector_clones.h"
 #include "runtime/numeric/error_norm.h"
 #include "runtime/ode/backward_differences.h"
 #include "runtime/ode/methods.h"
@@ -50,6 +51,47 @@ OrderConstants makeOrderConstants() {
 }
 
 const OrderConstants kOrder = makeOrderConstants();
+
+// y0 = y + sum_{j=1..k} nabla^j and psi = -(sum_{j=1..k} gamma_j nabla^j) / alpha_k, each sum
+// taken in the order of j for every component.
+RT_VECTOR_CLONES void predict(const Vec& y, const std::vector<Vec>& dif, int k, Vec& y0, Vec& psi) {
+  const std::size_t n = y.size();
+  double* __restrict pred = y0.data();
+  double* __restrict sum = psi.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    pred[i] = y[i];
+    sum[i] = 0.0;
+  }
+  for (int j = 1; j <= k; ++j) {
+    const double* __restrict d = dif[j].data();
+    const double g = kOrder.gamma[j];
+    for (std::size_t i = 0; i < n; ++i) {
+      pred[i] += d[i];
+      sum[i] += g * d[i];
+    }
+  }
+  const double alpha = kOrder.alpha[k];
+  for (std::size_t i = 0; i < n; ++i) sum[i] = -(sum[i] / alpha);
+}
+
+// The differences at the new point from the correction d: nabla^{k+2} = d - nabla^{k+1},
+// nabla^{k+1} = d, and nabla^j += nabla^{j+1} for j = k down to 1.
+RT_VECTOR_CLONES void updateDifferences(const Vec& d, int k, std::vector<Vec>& dif) {
+  const std::size_t n = d.size();
+  {
+    double* __restrict above = dif[k + 2].data();
+    double* __restrict top = dif[k + 1].data();
+    for (std::size_t i = 0; i < n; ++i) {
+      above[i] = d[i] - top[i];
+      top[i] = d[i];
+    }
+  }
+  for (int j = k; j >= 1; --j) {
+    double* __restrict to = dif[j].data();
+    const double* __restrict next = dif[j + 1].data();
+    for (std::size_t i = 0; i < n; ++i) to[i] += next[i];
+  }
+}
 
 // The Newton iteration: at most four iterations, started from the rate of the last solve and
 // stopped early when it cannot converge; changes at the level of rounding in y (relative to
@@ -209,16 +251,7 @@ TrialResult Ndf15::attempt(const Trial& trial) {
   }
 
   // The predictor y0 and the equation d = psi + c f(t, y0 + d), psi = -sum gamma_j nabla^j / alpha.
-  for (std::size_t i = 0; i < n_; ++i) {
-    double pred = y_[i];
-    double sum = 0.0;
-    for (int j = 1; j <= k; ++j) {
-      pred += dif_[j][i];
-      sum += kOrder.gamma[j] * dif_[j][i];
-    }
-    y0_[i] = pred;
-    psi_[i] = -(sum / kOrder.alpha[k]);
-  }
+  predict(y_, dif_, k, y0_, psi_);
 
   // When the iteration fails, it runs once more with the factors of this step's own c if others
   // stood in, and then with a Jacobian formed here (as SimplifiedNewton::solveStages does for the
@@ -268,11 +301,7 @@ double Ndf15::sizeAfterRejection(const Trial& trial, const TrialResult& result,
 // Accept: the differences at t_{n+1}.
 void Ndf15::commit(const Trial&) {
   const int k = k_;
-  for (std::size_t i = 0; i < n_; ++i) {
-    dif_[k + 2][i] = d_[i] - dif_[k + 1][i];
-    dif_[k + 1][i] = d_[i];
-    for (int j = k; j >= 1; --j) dif_[j][i] += dif_[j + 1][i];
-  }
+  updateDifferences(d_, k, dif_);
   kLast_ = k;
   newton_.matrix().nextPoint();
   ++sameSteps_;
