@@ -1,5 +1,6 @@
 #include "runtime/bvp/bordered_abd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -76,10 +77,11 @@ RT_VECTOR_CLONES bool BorderedAbd::addInterval(const DenseMatrix& A, const Dense
     }
     if (!(best > 0.0) || !std::isfinite(best)) return false;
     s.piv[j] = p;
-    // Multipliers of earlier columns stay where they were computed: the solve replays the
-    // swaps and eliminations in the same order.
+    // The whole rows change places, the multipliers of earlier columns with them, so that each
+    // row of the factors holds all of its own multipliers (the solve applies the interchanges
+    // first and then runs along the rows).
     if (p != j) {
-      for (std::size_t c = j; c < w; ++c) std::swap(T(j, c), T(p, c));
+      for (std::size_t c = 0; c < w; ++c) std::swap(T(j, c), T(p, c));
       std::swap(hasBorder_[j], hasBorder_[p]);
       std::swap(hasNext_[j], hasNext_[p]);
     }
@@ -103,13 +105,10 @@ RT_VECTOR_CLONES bool BorderedAbd::addInterval(const DenseMatrix& A, const Dense
     }
   }
   shape(s.lu, 2 * n, n);
-  shape(s.lower, n, 2 * n);
   shape(s.border, n, n);
   shape(s.next, n, n);
   for (std::size_t i = 0; i < 2 * n; ++i)
     for (std::size_t j = 0; j < n; ++j) s.lu(i, j) = T(i, j);
-  for (std::size_t j = 0; j < n; ++j)
-    for (std::size_t i = j + 1; i < 2 * n; ++i) s.lower(j, i) = T(i, j);
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j < n; ++j) {
       s.border(i, j) = T(i, n + j);
@@ -143,8 +142,9 @@ RT_VECTOR_CLONES bool BorderedAbd::solve(const std::vector<std::vector<double>>&
   const std::size_t N = intervals_;
   z.resize(N + 1);
   for (auto& v : z) v.assign(n, 0.0);
-  // Forward: replay the row operations on the right-hand side; the pivot rows of step k stay
-  // behind in z[k] until the back substitution.
+  // Forward: the interchanges, then each row subtracts its multipliers times the pivot rows'
+  // values in column order (skipping zero values), as the elimination did; the pivot rows of
+  // step k stay behind in z[k] until the back substitution.
   std::vector<double> v(2 * n);
   std::vector<double> rho = r[0];
   for (std::size_t k = 1; k < N; ++k) {
@@ -153,12 +153,14 @@ RT_VECTOR_CLONES bool BorderedAbd::solve(const std::vector<std::vector<double>>&
       v[i] = rho[i];
       v[n + i] = r[k][i];
     }
-    for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t j = 0; j < n; ++j)
       if (s.piv[j] != j) std::swap(v[j], v[s.piv[j]]);
-      const double vj = v[j];
-      const double* multipliers = s.lower.row(j);
-      if (vj != 0.0)
-        for (std::size_t i = j + 1; i < 2 * n; ++i) v[i] -= multipliers[i] * vj;
+    for (std::size_t i = 1; i < 2 * n; ++i) {
+      const double* multipliers = s.lu.row(i);
+      double acc = v[i];
+      for (std::size_t j = 0, end = std::min(i, n); j < end; ++j)
+        if (v[j] != 0.0) acc -= multipliers[j] * v[j];
+      v[i] = acc;
     }
     for (std::size_t i = 0; i < n; ++i) {
       z[k][i] = v[i];

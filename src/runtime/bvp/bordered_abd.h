@@ -36,8 +36,7 @@ class BorderedAbd {
   // One eliminated unknown block z_k (k = 1 .. N-1): the pivoted factors of the stacked 2n x n
   // coefficient block, and the coupling of its n pivot rows to z_0 and to z_{k+1}.
   struct Step {
-    DenseMatrix lu;     // 2n x n: U on top, multipliers below the diagonal
-    DenseMatrix lower;  // n x 2n: the multipliers by column (lower(j, i) = lu(i, j), i > j)
+    DenseMatrix lu;  // 2n x n: U on top, multipliers below the diagonal
     std::vector<std::size_t> piv;
     DenseMatrix border;  // n x n, on z_0
     DenseMatrix next;    // n x n, on z_{k+1}

@@ -6,7 +6,8 @@
 // does not use), so both give the same results to the bit.
 #include <cstddef>  // defines __GLIBC__ on the GNU C library
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__GLIBC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__GLIBC__) && \
+    !defined(RT_NO_VECTOR_CLONES)
 #define RT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define RT_VECTOR_CLONES
