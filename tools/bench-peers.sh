@@ -4,7 +4,7 @@
 # Python user runs them and against a C program of ours on SUNDIALS CVODE (BDF and Adams), all
 # on the same equations writing the same rows with "%f". Every timed run gets a fresh job
 # directory (hyperfine --prepare); the commands are timed in interleaved rounds and the median
-# of the rounds' means is reported, with the ratios and each of our jobs' floor (start-up plus
+# of the rounds' fastest runs is reported (on a shared machine noise only adds time), with the ratios and each of our jobs' floor (start-up plus
 # the job's own evaluations times the cost of one, from methods_bench and equations_bench).
 #   tools/bench-peers.sh [--install] [--rounds R] [--runs N] BUILD_DIR [BASELINE_vemtor_06]
 # --install installs the peers' packages (python3-scipy, libsundials-dev) with apt-get; they

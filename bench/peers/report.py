@@ -30,7 +30,8 @@ def table(floors_path, rounds):
     times = {}
     for path in rounds:
         for r in json.load(open(path))["results"]:
-            times.setdefault(r["command"], []).append(r["mean"] * 1e3)
+            # The fastest run of a round: on a shared machine the noise only ever adds time.
+            times.setdefault(r["command"], []).append(r["min"] * 1e3)
     ms = {name: statistics.median(v) for name, v in times.items()}
     start = ms.get("start-up")
     print("\n%-22s %10s   %s" % ("job (entrained, 240 h)", "ms", "notes"))
