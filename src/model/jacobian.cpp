@@ -70,7 +70,7 @@ RT_VECTOR_CLONES [[gnu::flatten]] void dualDerivatives(const ModelPoint& in, con
     x[i] = yd[kStatePowerSites[i].base - 1].v;
     n[i] = in.p[kStatePowerSites[i].exponent - 1];
   }
-  statePowers(x, n, value);
+  statePowersOfLastCall(x, n, value);
   JacobianDual xn[kStatePowers];
   for (std::size_t i = 0; i < kStatePowers; ++i)
     xn[i] = powWithValue(yd[kStatePowerSites[i].base - 1], n[i], value[i]);

@@ -40,25 +40,32 @@ void powers(const double* x, const double* n, double* r) {
 // then reads them here instead of forming them again. Bases and exponents are compared bit for
 // bit, so a hit gives exactly what the power function would.
 struct LastPowers {
+  void keep(const double* x, const double* n, const double* r) {
+    std::memcpy(this->x, x, kBytes);
+    std::memcpy(this->n, n, kBytes);
+    std::memcpy(this->r, r, kBytes);
+    valid = true;
+  }
+  static constexpr std::size_t kBytes = kStatePowers * sizeof(double);
   bool valid = false;
   double x[kStatePowers], n[kStatePowers], r[kStatePowers];
 };
 thread_local LastPowers last;
 
-constexpr std::size_t kBytes = kStatePowers * sizeof(double);
-
 }  // namespace
 
 void statePowers(const double* x, const double* n, double* r) {
+  powers(x, n, r);
+  last.keep(x, n, r);
+}
+
+void statePowersOfLastCall(const double* x, const double* n, double* r) {
+  constexpr std::size_t kBytes = LastPowers::kBytes;
   if (last.valid && std::memcmp(last.x, x, kBytes) == 0 && std::memcmp(last.n, n, kBytes) == 0) {
     std::memcpy(r, last.r, kBytes);
     return;
   }
-  powers(x, n, r);
-  std::memcpy(last.x, x, kBytes);
-  std::memcpy(last.n, n, kBytes);
-  std::memcpy(last.r, r, kBytes);
-  last.valid = true;
+  statePowers(x, n, r);
 }
 
 }  // namespace vemtor

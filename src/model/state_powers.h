@@ -10,5 +10,8 @@ namespace vemtor {
 // r[i] = x[i]^n[i] for i < kStatePowers.
 constexpr std::size_t kStatePowers = 8;
 void statePowers(const double* x, const double* n, double* r);
+// The same, taken from the last call to either function when that had these very bases and
+// exponents (compared bit for bit): a Jacobian formed where the derivative was just evaluated.
+void statePowersOfLastCall(const double* x, const double* n, double* r);
 
 }  // namespace vemtor
