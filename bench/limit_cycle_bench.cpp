@@ -15,6 +15,7 @@
 #include <string>
 
 #include "../tests/integration/example_reference.h"
+#include "integration/breakpoints.h"
 #include "integration/limit_cycle.h"
 #include "model/jacobian.h"
 #include "runtime/bvp/bvp_solver.h"
@@ -36,6 +37,8 @@ rt::bvp::Mesh odeSeed(double hours) {
   options.AbsTol = 1e-8;
   options.MaxStep = 1.0;
   options.Refine = 1;
+  // The job lands on the light switches, so its seed has no crowded steps around them.
+  options.Breakpoints = vemtor::segmentBreakpoints(vemtor::jobBreakpoints(ctx), 0.0, hours);
   options.OutputFcn = [](double, const std::vector<double>&, const std::string&) { return 0; };
   auto rhs = [&ctx](double t, const std::vector<double>& y, std::vector<double>& dydt) {
     vemtor::equations(ctx, t, y, dydt);
@@ -69,6 +72,7 @@ void refineExample(benchmark::State& state, double hours) {
   rt::bvp::Options options;
   options.NMax = 5000;
   options.BCJacobian = vemtor::bcjac;
+  options.Breakpoints = vemtor::jobBreakpoints(vemtor::testing::exampleContext("entrained"));
   rt::bvp::Stats stats;
   std::string warning;
   rt::bvp::Mesh lc;

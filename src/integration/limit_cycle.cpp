@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/return_msg.h"
+#include "integration/breakpoints.h"
 #include "integration/limit_cycle_seed.h"
 #include "integration/solve_stats.h"
 #include "model/equations.h"
@@ -43,6 +44,7 @@ Outcome solveForCycle(RunContext& ctx, const BoundaryValueOptions& options,
     rt::bvp::Options o;
     o.NMax = meshPointLimit(options.NMax);
     o.BCJacobian = options.BCJacobian;
+    o.Breakpoints = jobBreakpoints(ctx);
     const auto checkWidth = [](const rt::bvp::Vec& y) {
       if (y.size() != kNumStates)
         throw std::runtime_error("The seed rows have " + std::to_string(y.size()) +

@@ -126,7 +126,7 @@ Mesh solve(const Rhs& f, const BoundaryConditions& bc, const Mesh& guess, const 
     haveBest = true;
     st.maxResidual = worst;
     if (worst <= options.RelTol) return finish(best);
-    Mesh next = nextMesh(current, v.f, rho, options.RelTol);
+    Mesh next = nextMesh(current, v.f, rho, options.RelTol, options.Breakpoints);
     if (next.x.size() > nmax) {
       setLastWarning("Unable to meet the tolerance within " + std::to_string(nmax) +
                          " mesh points: the largest residual is " + num(worst) +

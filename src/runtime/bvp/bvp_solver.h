@@ -47,6 +47,9 @@ struct Options {
   BoundaryJacobian BCJacobian;
   // df/dy at (x, y); empty: formed by finite differences.
   rt::JacobianFunction Jacobian;
+  // Times where f may jump in x (a switched forcing), ascending. The mesh keeps those of them
+  // that are mesh points, and refines an interval across or beside one towards it.
+  std::vector<double> Breakpoints;
 };
 
 struct Stats {

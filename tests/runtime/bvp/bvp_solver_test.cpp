@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -151,6 +152,43 @@ TEST_F(SolverTest, RefinesWhereTheResidualIsLargeAndCoarsensWhereItIsSmall) {
   EXPECT_LE(st.maxResidual, o.RelTol);
   EXPECT_GT(pointsIn(m, 0.0, 0.5), 5);
   EXPECT_LT(pointsIn(m, 0.5, 1.0), 300);
+}
+
+// A periodic solution under a switched forcing, y' = -y + u(x), u = 0 before x = 0.5 and 1 from
+// there, y(0) = y(1). Across the switch y' jumps and a C1 collocation solution converges only
+// like h there: split into a few equal parts per pass, the interval beside the switch needs
+// pass after pass. Told the breakpoint, the mesh is refined towards it in one pass, keeps it as
+// a mesh point, and the answer meets the tolerance.
+TEST_F(SolverTest, RefinesTowardsABreakpointInOnePass) {
+  const Rhs f = [](double x, const Vec& y, Vec& d) { d[0] = -y[0] + (x >= 0.5 ? 1.0 : 0.0); };
+  const BoundaryConditions bc = [](const Vec& ya, const Vec& yb, Vec& r) { r[0] = ya[0] - yb[0]; };
+  const double y0 = (1 - std::exp(-0.5)) / (1 - std::exp(-1.0));
+  auto exact = [y0](double x) {
+    return x < 0.5 ? y0 * std::exp(-x) : 1 + (y0 * std::exp(-0.5) - 1) * std::exp(0.5 - x);
+  };
+  Mesh guess;
+  for (int i = 0; i <= 20; ++i) {
+    guess.x.push_back(i / 20.0);
+    guess.y.push_back({0.5});
+  }
+  Options o;
+  o.RelTol = 1e-6;
+  o.AbsTol = 1e-9;
+  Stats blind, told;
+  solve(f, bc, guess, o, &blind);
+  o.Breakpoints = {0.5};
+  const Mesh m = solve(f, bc, guess, o, &told);
+  EXPECT_EQ(lastWarning().identifier, "");
+  EXPECT_LE(told.maxResidual, o.RelTol);
+  EXPECT_TRUE(std::binary_search(m.x.begin(), m.x.end(), 0.5));
+  EXPECT_LE(told.jacobianUpdates, 3);
+  EXPECT_LT(told.jacobianUpdates, blind.jacobianUpdates);
+  double worst = 0;
+  for (std::size_t i = 0; i < m.x.size(); ++i)
+    worst = std::max(worst, std::abs(m.y[i][0] - exact(m.x[i])) / (1e-9 + 1e-6 * exact(m.x[i])));
+  EXPECT_LE(worst, 10.0);
+  std::printf("passes: blind %d, told %d; mesh %zu points; error %.3g x tolerance\n",
+              blind.jacobianUpdates, told.jacobianUpdates, m.x.size(), worst);
 }
 
 TEST_F(SolverTest, StopsAtNMaxWithAWarningAndTheBestSolution) {
