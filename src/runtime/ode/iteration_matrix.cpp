@@ -26,8 +26,11 @@ bool IterationMatrix::factor(double c) {
   if (factoredFor(c)) return true;
   const std::size_t n = J_.rows;
   if (W_.rows != n || W_.cols != n) W_.resize(n, n);  // every element is written below
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = 0; j < n; ++j) W_(i, j) = (i == j ? 1.0 : 0.0) - c * J_(i, j);
+  // W = I - c J: 0 - c J off the diagonal (a pass that vectorises), then 1 - c J on it.
+  const double* __restrict jac = J_.a.data();
+  double* __restrict w = W_.a.data();
+  for (std::size_t q = 0; q < n * n; ++q) w[q] = 0.0 - c * jac[q];
+  for (std::size_t i = 0; i < n; ++i) W_(i, i) = 1.0 - c * J_(i, i);
   ++problem_->stats.luDecompositions;
   c_ = c;
   factored_ = lu_.factor(W_);
