@@ -59,7 +59,10 @@ Mesh nextMesh(const Mesh& current, const std::vector<Vec>& f, const std::vector<
     }
     if (rho[i] > relTol) {
       const double h = x[i + 1] - x[i];
-      const Vec towards = pointsTowards(breakpoints, x[i], x[i + 1], h * (0.5 * relTol / rho[i]));
+      // The smallest width, at least 2^-30 of the interval (at most 30 points on each side of a
+      // breakpoint, whatever the residual; an infinite one asks for that much).
+      const double w = std::max(h * (0.5 * relTol / rho[i]), std::ldexp(h, -30));
+      const Vec towards = pointsTowards(breakpoints, x[i], x[i + 1], w);
       if (!towards.empty()) {
         for (double xq : towards) interpolated(i, xq);
       } else {
