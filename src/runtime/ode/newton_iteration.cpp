@@ -25,15 +25,14 @@ void SimplifiedNewton::start(Problem& problem, const StepControl& control,
   matrix_.start(problem, typicalMagnitude(control.relTol, control.absTol));
   rate_ = 1.0;
   cJacobian_ = 0.0;
-  slow_ = formed_ = false;
+  slow_ = false;
 }
 
 NewtonOutcome SimplifiedNewton::solve(double t, double c, const Vec& psi, const Vec& weight, Vec& d,
-                                      const Vec* base, bool jacobianAtFirstIterate) {
+                                      const Vec* base) {
   const std::size_t n = d.size();
-  formed_ = false;
   if (cJacobian_ == 0.0) cJacobian_ = std::abs(c);
-  if (!jacobianAtFirstIterate && !matrix_.factor(c)) return NewtonOutcome::NotConverged;
+  if (!matrix_.factor(c)) return NewtonOutcome::NotConverged;
   delta_.resize(n);
   double eta = settings_.carryRate
                    ? std::pow(std::max(rate_, kCarriedRateFloor), kCarriedRateExponent)
@@ -48,11 +47,6 @@ NewtonOutcome SimplifiedNewton::solve(double t, double c, const Vec& psi, const 
     }
     problem_->eval(t, *Y, f_);
     if (!allFinite(f_)) return NewtonOutcome::NonFinite;
-    if (it == 1 && jacobianAtFirstIterate) {
-      formJacobian(t, *Y, f_);
-      formed_ = true;
-      if (!matrix_.factor(c)) return NewtonOutcome::NotConverged;
-    }
     for (std::size_t i = 0; i < n; ++i) delta_[i] = psi[i] + c * f_[i] - d[i];
     matrix_.solve(delta_);
     const double norm = weightedMaxNorm(delta_, weight);

@@ -51,13 +51,10 @@ class SimplifiedNewton {
   void forgetRate() { rate_ = 1.0; }
 
   // Iterates on d from its value on entry with the factors of I - c J, formed first unless
-  // they are there for this c. `weight` holds the error weights of the components; with
-  // `jacobianAtFirstIterate` J is formed anew at the first iterate (from the derivative
-  // evaluated there) before I - c J is factored. On NotConverged or NonFinite, d is unusable.
+  // they are there for this c. `weight` holds the error weights of the components. On
+  // NotConverged or NonFinite, d is unusable.
   NewtonOutcome solve(double t, double c, const Vec& psi, const Vec& weight, Vec& d,
-                      const Vec* base = nullptr, bool jacobianAtFirstIterate = false);
-  // True when the last solve formed a Jacobian.
-  bool formedJacobian() const { return formed_; }
+                      const Vec* base = nullptr);
 
   // Runs stages() (which solves with iteration matrices I - c J, returning a NewtonOutcome)
   // from the point (t, y): first forms a Jacobian there if one is due, and when the stages fail
@@ -92,7 +89,6 @@ class SimplifiedNewton {
   double rate_ = 1.0;       // eta of the last converged solve
   double cJacobian_ = 0.0;  // |c| of the first solve with the present Jacobian (0: none yet)
   bool slow_ = false;
-  bool formed_ = false;
 };
 
 }  // namespace rt::ode
