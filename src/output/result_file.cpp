@@ -11,8 +11,11 @@
 namespace vemtor {
 
 namespace {
-// Large enough that a typical job writes each result file with one write.
-constexpr std::size_t kBufferBytes = 1 << 22;
+// Every page a process touches for the first time costs it a page fault, which takes microseconds
+// on a virtual machine: a buffer as large as the file (half a megabyte for a typical Data.txt)
+// cost a job more in faults than its writes. This one is written out whenever it fills, and
+// the next file's buffer takes the memory of the last one's, already in place.
+constexpr std::size_t kBufferBytes = 1 << 16;
 // Room past kBufferBytes for the number (and its end character) that crosses it.
 constexpr std::size_t kBufferRoom = kBufferBytes + kFixed6MaxChars + 1;
 
@@ -104,6 +107,7 @@ void ResultFile::close() {
   if (std::fflush(file_) != 0 || std::ferror(file_)) fail(errno);
   std::FILE* f = file_;
   file_ = nullptr;
+  buffer_.reset();
   errno = 0;
   if (std::fclose(f) != 0) fail(errno);
 }
