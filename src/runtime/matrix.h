@@ -5,8 +5,13 @@
 // materialised only when written, so a large preallocation costs no memory until it is used.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -45,8 +50,12 @@ class Matrix {
                               " values assigned to a table of " + std::to_string(cols_) +
                               " columns.");
     if (r > rows_) rows_ = r;
-    materialise(r);
-    std::copy(values, values + count, data_.begin() + static_cast<std::ptrdiff_t>((r - 1) * cols_));
+    if (r > stored()) {
+      data_.growTo((r - 1) * cols_);
+      data_.append(values, count);
+    } else {
+      std::copy(values, values + count, data_.data() + (r - 1) * cols_);
+    }
   }
   void setRow(std::size_t r, const std::vector<double>& values) {
     setRow(r, values.data(), values.size());
@@ -67,21 +76,20 @@ class Matrix {
     check(r, 1);
     std::vector<double> out(cols_, 0.0);
     if (r <= stored())
-      std::copy(data_.begin() + static_cast<std::ptrdiff_t>((r - 1) * cols_),
-                data_.begin() + static_cast<std::ptrdiff_t>(r * cols_), out.begin());
+      std::copy(data_.data() + (r - 1) * cols_, data_.data() + r * cols_, out.begin());
     return out;
   }
   // Keeps rows 1..n when the table is longer; never pads.
   void truncateRows(std::size_t n) {
     if (rows_ <= n) return;
     rows_ = n;
-    if (stored() > n) data_.resize(n * cols_);
+    if (stored() > n) data_.shrinkTo(n * cols_);
   }
 
  private:
   std::size_t stored() const { return cols_ == 0 ? 0 : data_.size() / cols_; }
   void materialise(std::size_t r) {
-    if (r > stored()) data_.resize(r * cols_, 0.0);
+    if (r > stored()) data_.growTo(r * cols_);
   }
   // Inline: every element access checks; the message is built out of line.
   void check(std::size_t r, std::size_t c) const {
@@ -94,9 +102,72 @@ class Matrix {
                             std::to_string(cols_) + " table.");
   }
 
+  // The stored values, grown with realloc. A result table grows a row at a time to megabytes;
+  // realloc moves a large block by remapping its pages, so the rows are neither copied nor
+  // written to fresh memory again, and every first touch of a page costs a page fault.
+  class Values {
+   public:
+    Values() = default;
+    Values(const Values& o) { *this = o; }
+    Values(Values&& o) noexcept
+        : p_(std::exchange(o.p_, nullptr)),
+          size_(std::exchange(o.size_, 0)),
+          capacity_(std::exchange(o.capacity_, 0)) {}
+    Values& operator=(const Values& o) {
+      if (this != &o) {
+        size_ = 0;
+        append(o.p_, o.size_);
+      }
+      return *this;
+    }
+    Values& operator=(Values&& o) noexcept {
+      std::swap(p_, o.p_);
+      std::swap(size_, o.size_);
+      std::swap(capacity_, o.capacity_);
+      return *this;
+    }
+    ~Values() { std::free(p_); }
+
+    std::size_t size() const { return size_; }
+    double* data() { return p_; }
+    const double* data() const { return p_; }
+    double& operator[](std::size_t i) { return p_[i]; }
+    double operator[](std::size_t i) const { return p_[i]; }
+    // Grows to n values, the new ones zero; never shrinks.
+    void growTo(std::size_t n) {
+      if (n <= size_) return;
+      reserve(n);
+      std::fill(p_ + size_, p_ + n, 0.0);
+      size_ = n;
+    }
+    void append(const double* v, std::size_t count) {
+      if (count == 0) return;
+      reserve(size_ + count);
+      std::memcpy(p_ + size_, v, count * sizeof(double));
+      size_ += count;
+    }
+    // Keeps the first n values (n not above size()).
+    void shrinkTo(std::size_t n) { size_ = n; }
+
+   private:
+    void reserve(std::size_t n) {
+      if (n <= capacity_) return;
+      const std::size_t capacity = std::max(n, 2 * capacity_);
+      if (capacity > SIZE_MAX / sizeof(double)) throw std::bad_alloc();
+      void* p = std::realloc(p_, capacity * sizeof(double));
+      if (!p) throw std::bad_alloc();
+      p_ = static_cast<double*>(p);
+      capacity_ = capacity;
+    }
+
+    double* p_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+  };
+
   std::size_t rows_ = 0;
   std::size_t cols_ = 0;
-  std::vector<double> data_;  // the stored rows, row-major
+  Values data_;  // the stored rows, row-major
 };
 
 }  // namespace rt
