@@ -3,7 +3,8 @@
 # side by side in one run: our ode45, ode113 and ode15s jobs against SciPy's RK45 and BDF as a
 # Python user runs them and against a C program of ours on SUNDIALS CVODE (BDF and Adams), all
 # on the same equations writing the same rows with "%f". Every timed run gets a fresh job
-# directory (hyperfine --prepare); the commands are timed in interleaved rounds and the median
+# directory (hyperfine --prepare) and starts in it, as a caller starts the program; the commands
+# are timed in interleaved rounds and the median
 # of the rounds' fastest runs is reported (on a shared machine noise only adds time), with the ratios and each of our jobs' floor (start-up plus
 # the job's own evaluations times the cost of one, from methods_bench and equations_bench).
 #   tools/bench-peers.sh [--install] [--rounds R] [--runs N] BUILD_DIR [BASELINE_vemtor_06]
@@ -44,14 +45,16 @@ cc -O2 -o "$scratch/cvode_peer" "$root/bench/peers/cvode_peer.c" -lsundials_cvod
   -lsundials_nvecserial -lsundials_sunlinsoldense -lsundials_sunmatrixdense \
   -lsundials_sunnonlinsolfixedpoint -lm
 
-# name, solver setting (ours) and command, in the order of the table.
+# name, solver setting (ours) and command, in the order of the table. Every command runs in the
+# one job directory, which its --prepare lays afresh; hyperfine and the commands start in it, so
+# no launcher (env, a shell) adds its own start-up to any of them.
+job="$scratch/job"
+mkdir -p "$job"
 names=() prepares=() commands=()
 add() {  # name solver command
-  local dir="$scratch/job-$1"
   names+=("$1")
-  prepares+=("bash -c \"rm -rf '$dir' && cp -r '$root/examples/entrained' '$dir' && chmod -R u+w '$dir' && sed -i 's/^solver=.*/solver=$2/' '$dir/Settings.txt'\"")
-  # Without a shell (hyperfine -N): the job runs in its directory through env --chdir.
-  commands+=("env -C '$dir' $3")
+  prepares+=("bash -c \"find '$job' -mindepth 1 -delete && cp -r '$root/examples/entrained/.' '$job/' && chmod -R u+w '$job' && sed -i 's/^solver=.*/solver=$2/' '$job/Settings.txt'\"")
+  commands+=("$3")
 }
 for prog in "$exe" ${baseline:+"$baseline"}; do
   prefix=""; [[ $prog == "$exe" ]] || prefix="baseline-"
@@ -67,9 +70,9 @@ echo "final states against tests/data/entrained.reference.tsv, and the solvers' 
 for k in "${!names[@]}"; do
   [[ ${names[$k]} == *start-up ]] && continue
   bash -c "${prepares[$k]}"
-  counters="$(bash -c "${commands[$k]}" 2>&1 >/dev/null | tail -1)"
+  counters="$(cd "$job" && bash -c "${commands[$k]}" 2>&1 >/dev/null | tail -1)"
   "$report_python" "$root/bench/peers/report.py" check "$root/tests/data/entrained.reference.tsv" \
-    "$scratch/job-${names[$k]}/Data.txt" "${names[$k]}"
+    "$job/Data.txt" "${names[$k]}"
   [[ -n $counters ]] && echo "                   $counters"
 done
 
@@ -86,6 +89,7 @@ done
 args=()
 for k in "${!names[@]}"; do args+=(--prepare "${prepares[$k]}" -n "${names[$k]}" "${commands[$k]}"); done
 jsons=()
+cd "$job"
 for r in $(seq "$rounds"); do
   if ! hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$scratch/round$r.json" \
     "${args[@]}" >/dev/null 2>"$scratch/hyperfine.log"; then
