@@ -1,12 +1,23 @@
 #include "model/output_quantities.h"
 
+#include <array>
 #include <cmath>
 
+#include "model/output_codes.h"
 #include "model/rate_shapes.h"
 
 namespace vemtor {
 
 namespace {
+
+// The state that each output code from 0 to 75 reports as it is (1 to 21, from kStateCodes),
+// or 0 for a rate term or a parameter: looked up for each recorded row.
+constexpr auto kStateOfCode = [] {
+  std::array<unsigned char, 76> states{};
+  for (std::size_t k = 0; k < kStateCodes.size(); ++k)
+    states[static_cast<std::size_t>(kStateCodes[k])] = static_cast<unsigned char>(k + 1);
+  return states;
+}();
 
 // Value of output code `code` (1..75); each code by its own formula, grouped as the
 // derivative terms it reports.
@@ -95,32 +106,24 @@ double quantity(int code, const double* p, const double* s, double light, double
       return P(72) * Y(15) - P(73) * Y(16);
     case 54:
       return Deg(Y(16), P(76), P(77));
-    case 55:
-      return Y(17);
     case 56:
       return P(78);
     case 57:
       return Deg(Y(17), P(8), P(9));
     case 58:
       return P(79) * Y(17);
-    case 59:
-      return Y(18);
     case 60:
       return P(80);
     case 61:
       return Deg(Y(18), P(22), P(23));
     case 62:
       return P(81) * Y(18);
-    case 63:
-      return Y(19);
     case 64:
       return P(82);
     case 65:
       return Deg(Y(19), P(36), P(37));
     case 66:
       return P(83) * Y(19);
-    case 67:
-      return Y(20);
     case 68:
       return P(84);
     case 69:
@@ -129,8 +132,6 @@ double quantity(int code, const double* p, const double* s, double light, double
       return P(85) * Y(20);
     case 71:
       return P(86);
-    case 72:
-      return Y(21);
     case 73:
       return P(87);
     case 74:
@@ -138,7 +139,7 @@ double quantity(int code, const double* p, const double* s, double light, double
     case 75:
       return P(88) * Y(21);
     default:
-      return Y(code);  // codes 1 to 16: the states themselves
+      return Y(kStateOfCode[static_cast<std::size_t>(code)]);
   }
 }
 
@@ -148,9 +149,12 @@ void refreshOutput(RunContext& ctx, const std::vector<double>& y, const ModelPoi
   const std::vector<int>& codes = ctx.OPREQUIRED;
   if (ctx.OUTPUT.size() != codes.size()) ctx.OUTPUT.resize(codes.size(), 0.0);
   const double* const s = y.data();
+  double* const out = ctx.OUTPUT.data();
   for (std::size_t j = 0; j < codes.size(); ++j) {
     const int code = codes[j];
-    if (code >= 1 && code <= 75) ctx.OUTPUT[j] = quantity(code, in.p, s, in.light, in.Dark);
+    if (code < 1 || code > 75) continue;
+    if (const int state = kStateOfCode[static_cast<std::size_t>(code)]) out[j] = s[state - 1];
+    else out[j] = quantity(code, in.p, s, in.light, in.Dark);
   }
 }
 
