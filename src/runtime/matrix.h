@@ -50,9 +50,10 @@ class Matrix {
                               " values assigned to a table of " + std::to_string(cols_) +
                               " columns.");
     if (r > rows_) rows_ = r;
-    if (r > stored()) {
+    if (r > stored_) {
       data_.growTo((r - 1) * cols_);
       data_.append(values, count);
+      stored_ = r;
     } else {
       std::copy(values, values + count, data_.data() + (r - 1) * cols_);
     }
@@ -83,13 +84,19 @@ class Matrix {
   void truncateRows(std::size_t n) {
     if (rows_ <= n) return;
     rows_ = n;
-    if (stored() > n) data_.shrinkTo(n * cols_);
+    if (stored_ > n) {
+      data_.shrinkTo(n * cols_);
+      stored_ = n;
+    }
   }
 
  private:
-  std::size_t stored() const { return cols_ == 0 ? 0 : data_.size() / cols_; }
+  std::size_t stored() const { return stored_; }
   void materialise(std::size_t r) {
-    if (r > stored()) data_.growTo(r * cols_);
+    if (r > stored_) {
+      data_.growTo(r * cols_);
+      stored_ = r;
+    }
   }
   // Inline: every element access checks; the message is built out of line.
   void check(std::size_t r, std::size_t c) const {
@@ -167,7 +174,8 @@ class Matrix {
 
   std::size_t rows_ = 0;
   std::size_t cols_ = 0;
-  Values data_;  // the stored rows, row-major
+  std::size_t stored_ = 0;  // rows held in data_ (the rest of rows_ read as zeros)
+  Values data_;             // the stored rows, row-major
 };
 
 }  // namespace rt
