@@ -87,16 +87,33 @@ void ResultFile::number(double v, char end) {
 
 void ResultFile::row(const double* values, std::size_t count) {
   if (!file_) throw std::logic_error("write to the closed " + kind_ + " \"" + name_ + "\"");
+  if (format_ == NumberFormat::Full17) return rowOf(values, count, formatFull17);
+  rowOf(values, count, formatFixed6);
+}
+
+template <class Format>
+void ResultFile::rowOf(const double* values, std::size_t count, Format format) {
   char* const buffer = buffer_.get();
-  const bool full = format_ == NumberFormat::Full17;
-  for (std::size_t c = 0; c < count; ++c) {
-    const double v = values ? values[c] : 0.0;
-    char* last = full ? formatFull17(v, buffer + used_) : formatFixed6(v, buffer + used_);
-    *last++ = '\t';
+  // A line that fits in the buffer is formatted without a check per number.
+  const std::size_t longest = count * (kFixed6MaxChars + 1) + 1;
+  if (longest <= kBufferRoom) {
+    if (longest > kBufferRoom - used_) flushBuffer();
+    char* last = buffer + used_;
+    for (std::size_t c = 0; c < count; ++c) {
+      last = format(values ? values[c] : 0.0, last);
+      *last++ = '\t';
+    }
+    *last++ = '\n';
     used_ = static_cast<std::size_t>(last - buffer);
-    if (used_ >= kBufferBytes) flushBuffer();
+  } else {
+    for (std::size_t c = 0; c < count; ++c) {
+      char* last = format(values ? values[c] : 0.0, buffer + used_);
+      *last++ = '\t';
+      used_ = static_cast<std::size_t>(last - buffer);
+      if (used_ >= kBufferBytes) flushBuffer();
+    }
+    buffer[used_++] = '\n';
   }
-  buffer[used_++] = '\n';
   if (used_ >= kBufferBytes) flushBuffer();
 }
 

@@ -46,6 +46,8 @@ class ResultFile {
 
  private:
   void flushBuffer();
+  template <class Format>
+  void rowOf(const double* values, std::size_t count, Format format);
   [[noreturn]] void fail(int err);
   void discard();
 
