@@ -115,28 +115,34 @@ TEST(ResultFiles, SpellsNonFiniteValues) {
   EXPECT_EQ(dir.read("Data.txt"), "NaN\tInf\t-Inf\t-0.000000\t\n");
 }
 
-// Thousands of rows cross the writer's buffer many times; every byte must match printf.
-TEST(ResultFiles, LargeTableMatchesPrintf) {
-  ScopedWorkDir dir;
-  RunContext ctx;
-  std::mt19937_64 gen(7);
-  std::uniform_real_distribution<double> value(-1e4, 1e4);
-  std::string expected;
-  const std::size_t rows = 5000, cols = 21;
-  ctx.RESULTS = Matrix(rows, cols);
-  std::vector<double> row(cols);
-  for (std::size_t r = 1; r <= rows; ++r) {
-    for (std::size_t c = 0; c < cols; ++c) {
-      row[c] = value(gen) * std::pow(10.0, static_cast<int>(gen() % 9) - 6);
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%f\t", row[c]);
-      expected += buf;
+// Thousands of rows cross the writer's buffer many times, and rows of hundreds of columns are
+// longer than the room the writer keeps for a line; every byte must match printf.
+TEST(ResultFiles, LargeTablesMatchPrintf) {
+  struct Shape {
+    std::size_t rows, cols;
+  };
+  for (const Shape shape : {Shape{5000, 21}, Shape{30, 400}}) {
+    ScopedWorkDir dir;
+    RunContext ctx;
+    std::mt19937_64 gen(7);
+    std::uniform_real_distribution<double> value(-1e4, 1e4);
+    std::string expected;
+    ctx.RESULTS = Matrix(shape.rows, shape.cols);
+    std::vector<double> row(shape.cols);
+    for (std::size_t r = 1; r <= shape.rows; ++r) {
+      for (std::size_t c = 0; c < shape.cols; ++c) {
+        row[c] = value(gen) * std::pow(10.0, static_cast<int>(gen() % 9) - 6);
+        if (gen() % 500 == 0) row[c] *= 1e16;  // numbers of twenty digits and more
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%f\t", row[c]);
+        expected += buf;
+      }
+      expected += "\n";
+      ctx.RESULTS.setRow(r, row);
     }
-    expected += "\n";
-    ctx.RESULTS.setRow(r, row);
+    vemtor::writeResultFiles(ctx);
+    EXPECT_EQ(dir.read("Data.txt"), expected) << shape.rows << " x " << shape.cols;
   }
-  vemtor::writeResultFiles(ctx);
-  EXPECT_EQ(dir.read("Data.txt"), expected);
 }
 
 TEST(ResultFiles, ReplacesTheFilesOfAnEarlierJob) {
