@@ -5,12 +5,12 @@
 // new J of the same equations). For up to kMaxAnalysed rows, a factorisation records what the
 // elimination touched: for each column the rows it may pivot on and eliminate, and the columns
 // of each pivot row, from the nonzero pattern of the matrix and the row interchanges chosen (a
-// symbolic factorisation, as the sparse direct solvers keep it: I. S. Duff, A. M. Erisman,
-// J. K. Reid, Direct Methods for Sparse Matrices, 2nd ed., Oxford 2017, Ch. 10). The next matrix
-// of that pattern is eliminated on those entries alone, and checked on its way to choose the
-// same pivots. Every other entry is zero in the dense elimination too, so the factors are the
-// dense ones to the bit (up to the sign of a zero); a matrix that would pivot otherwise, or that
-// meets a multiplier that is not finite, takes the dense elimination.
+// symbolic factorisation, as the sparse direct solvers keep one for the factorisations that
+// follow: I. S. Duff, A. M. Erisman, J. K. Reid, Direct Methods for Sparse Matrices, 2nd ed.,
+// Oxford 2017). The next matrix of that pattern is eliminated on those entries alone, and checked
+// on its way to choose the same pivots. Every other entry is zero in the dense elimination too, so
+// the factors are the dense ones to the bit (up to the sign of a zero); a matrix that would pivot
+// otherwise, or that meets a multiplier that is not finite, takes the dense elimination.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
