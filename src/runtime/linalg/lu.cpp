@@ -7,11 +7,65 @@
 
 namespace rt {
 
-RT_VECTOR_CLONES bool LU::factor(const DenseMatrix& A) {
+namespace {
+
+// The columns j > k (above) or j < k (below) of a row pattern, in increasing order.
+void appendColumns(std::uint64_t mask, std::vector<std::uint32_t>& out) {
+  for (; mask != 0; mask &= mask - 1)
+    out.push_back(static_cast<std::uint32_t>(__builtin_ctzll(mask)));
+}
+std::uint64_t above(std::uint64_t mask, std::size_t k) {
+  return k + 1 < 64 ? mask & (~std::uint64_t{0} << (k + 1)) : 0;
+}
+std::uint64_t below(std::uint64_t mask, std::size_t k) {
+  return mask & ((std::uint64_t{1} << k) - 1);
+}
+
+}  // namespace
+
+bool LU::factor(const DenseMatrix& A) {
   n_ = A.rows;
+  const bool analysable = n_ <= kMaxAnalysed;
+  const bool known = analysable && samePattern(A);
   lu_ = A;
   piv_.resize(n_);
   invDiag_.resize(n_);
+  if (known) {
+    const Reuse reuse = eliminateAnalysed();
+    if (reuse == Reuse::Singular) return false;
+    if (reuse == Reuse::Done) {
+      ++reused_;
+      keepNonzeros();
+      return true;
+    }
+    lu_ = A;
+  }
+  analysed_ = false;
+  bool finite = true;
+  if (!eliminateDense(finite)) return false;
+  // With a multiplier that is not finite, zeros of the pattern may have become NaN.
+  if (analysable && finite) {
+    pattern_.swap(scratch_);
+    analyse();
+  }
+  keepNonzeros();
+  return true;
+}
+
+// The nonzero pattern of A into scratch_; true when it is the analysed one.
+RT_VECTOR_CLONES bool LU::samePattern(const DenseMatrix& A) {
+  const std::size_t n = A.rows;
+  scratch_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double* row = A.row(i);
+    std::uint64_t mask = 0;
+    for (std::size_t j = 0; j < n; ++j) mask |= std::uint64_t{row[j] != 0.0} << j;
+    scratch_[i] = mask;
+  }
+  return analysed_ && scratch_ == pattern_;
+}
+
+RT_VECTOR_CLONES bool LU::eliminateDense(bool& finiteMultipliers) {
   for (std::size_t k = 0; k < n_; ++k) {
     std::size_t p = k;
     double best = std::abs(lu_(k, k));
@@ -32,42 +86,134 @@ RT_VECTOR_CLONES bool LU::factor(const DenseMatrix& A) {
     for (std::size_t i = k + 1; i < n_; ++i) {
       double* rowi = lu_.row(i);
       const double m = rowi[k] * inv;
+      finiteMultipliers &= std::isfinite(m);
       rowi[k] = m;
       if (m != 0.0)
         for (std::size_t j = k + 1; j < n_; ++j) rowi[j] -= m * rowk[j];
     }
   }
-  keepNonzeros();
   return true;
+}
+
+// The symbolic elimination of pattern_ with the interchanges piv_: a row that is eliminated
+// with pivot row k takes on the pattern of that row right of k.
+void LU::analyse() {
+  std::vector<std::uint64_t>& rows = scratch_;
+  rows = pattern_;
+  candidates_.clear();
+  eliminated_.clear();
+  pivotRow_.clear();
+  lowerColumns_.clear();
+  candidatesStart_.assign(1, 0);
+  eliminatedStart_.assign(1, 0);
+  pivotRowStart_.assign(1, 0);
+  lowerColumnsStart_.assign(1, 0);
+  const auto has = [&rows](std::size_t i, std::size_t k) { return (rows[i] >> k & 1) != 0; };
+  for (std::size_t k = 0; k < n_; ++k) {
+    for (std::size_t i = k + 1; i < n_; ++i)
+      if (has(i, k)) candidates_.push_back(static_cast<std::uint32_t>(i));
+    std::swap(rows[k], rows[piv_[k]]);
+    const std::uint64_t right = above(rows[k], k);
+    appendColumns(right, pivotRow_);
+    for (std::size_t i = k + 1; i < n_; ++i)
+      if (has(i, k)) {
+        eliminated_.push_back(static_cast<std::uint32_t>(i));
+        rows[i] |= right;
+      }
+    candidatesStart_.push_back(static_cast<std::uint32_t>(candidates_.size()));
+    eliminatedStart_.push_back(static_cast<std::uint32_t>(eliminated_.size()));
+    pivotRowStart_.push_back(static_cast<std::uint32_t>(pivotRow_.size()));
+  }
+  for (std::size_t k = 0; k < n_; ++k) {
+    appendColumns(below(rows[k], k), lowerColumns_);
+    lowerColumnsStart_.push_back(static_cast<std::uint32_t>(lowerColumns_.size()));
+  }
+  analysed_ = true;
+}
+
+// The elimination of the dense one on the analysed entries: the pivot search among the rows
+// that may hold a nonzero (the others hold zeros, which never win it), the same interchanges
+// and the same operations in the same order. Entries outside the analysed pattern stay zero,
+// as a finite multiplier times a zero leaves them in the dense elimination.
+RT_VECTOR_CLONES LU::Reuse LU::eliminateAnalysed() {
+  const std::uint32_t* candidates = candidates_.data();
+  const std::uint32_t* eliminated = eliminated_.data();
+  const std::uint32_t* pivotRow = pivotRow_.data();
+  for (std::size_t k = 0; k < n_; ++k) {
+    std::size_t p = k;
+    double best = std::abs(lu_(k, k));
+    for (std::uint32_t q = candidatesStart_[k]; q < candidatesStart_[k + 1]; ++q) {
+      const double v = std::abs(lu_(candidates[q], k));
+      if (v > best) {
+        best = v;
+        p = candidates[q];
+      }
+    }
+    if (!(best > 0.0) || !std::isfinite(best)) return Reuse::Singular;
+    if (p != piv_[k]) return Reuse::NotApplicable;
+    if (p != k)
+      for (std::size_t j = 0; j < n_; ++j) std::swap(lu_(k, j), lu_(p, j));
+    const double inv = 1.0 / lu_(k, k);
+    if (!std::isfinite(inv)) return Reuse::NotApplicable;
+    invDiag_[k] = inv;
+    const double* rowk = lu_.row(k);
+    const std::uint32_t first = pivotRowStart_[k];
+    const std::uint32_t last = pivotRowStart_[k + 1];
+    for (std::uint32_t q = eliminatedStart_[k]; q < eliminatedStart_[k + 1]; ++q) {
+      double* rowi = lu_.row(eliminated[q]);
+      const double m = rowi[k] * inv;
+      if (!std::isfinite(m)) return Reuse::NotApplicable;
+      rowi[k] = m;
+      if (m != 0.0)
+        for (std::uint32_t r = first; r < last; ++r) rowi[pivotRow[r]] -= m * rowk[pivotRow[r]];
+    }
+  }
+  return Reuse::Done;
 }
 
 // The off-diagonal nonzeros of each row, in column order: the factors of the solvers' iteration
 // matrices are mostly zeros (a model whose states each act on a few others), and a
-// substitution that visits only the nonzeros does a fraction of the work.
+// substitution that visits only the nonzeros does a fraction of the work. With an analysis
+// only its entries are looked at.
 void LU::keepNonzeros() {
-  start_.resize(n_ + 1);
-  diagonal_.resize(n_);
-  column_.resize(n_ * n_);
-  value_.resize(n_ * n_);
-  std::size_t* column = column_.data();
-  double* value = value_.data();
-  std::size_t q = 0;
+  lower_.resize(analysed_ ? lowerColumns_.size() : n_ * n_);
+  upper_.resize(analysed_ ? pivotRow_.size() : n_ * n_);
+  lowerRows_.resize(n_);
+  upperEnd_.resize(n_ + 1);
+  Entry* lower = lower_.data();
+  Entry* upper = upper_.data();
+  const auto keep = [](Entry* to, std::uint32_t& q, double v, std::size_t j) {
+    to[q] = {v, static_cast<std::uint32_t>(j)};
+    q += v != 0.0;
+  };
+  std::uint32_t q = 0, rows = 0;
   for (std::size_t k = 0; k < n_; ++k) {
-    start_[k] = q;
     const double* rowk = lu_.row(k);
-    for (std::size_t j = 0; j < k; ++j) {
-      column[q] = j;
-      value[q] = rowk[j];
-      q += rowk[j] != 0.0;
-    }
-    diagonal_[k] = q;
-    for (std::size_t j = k + 1; j < n_; ++j) {
-      column[q] = j;
-      value[q] = rowk[j];
-      q += rowk[j] != 0.0;
-    }
+    const std::uint32_t first = q;
+    if (analysed_)
+      for (std::uint32_t c = lowerColumnsStart_[k]; c < lowerColumnsStart_[k + 1]; ++c)
+        keep(lower, q, rowk[lowerColumns_[c]], lowerColumns_[c]);
+    else
+      for (std::size_t j = 0; j < k; ++j) keep(lower, q, rowk[j], j);
+    if (q != first) lowerRows_[rows++] = {static_cast<std::uint32_t>(k), q};
   }
-  start_[n_] = q;
+  lower_.resize(q);
+  lowerRows_.resize(rows);
+  q = 0;
+  upperEnd_[n_] = 0;
+  for (std::size_t k = n_; k-- > 0;) {
+    const double* rowk = lu_.row(k);
+    if (analysed_)
+      for (std::uint32_t c = pivotRowStart_[k]; c < pivotRowStart_[k + 1]; ++c)
+        keep(upper, q, rowk[pivotRow_[c]], pivotRow_[c]);
+    else
+      for (std::size_t j = k + 1; j < n_; ++j) keep(upper, q, rowk[j], j);
+    upperEnd_[k] = q;
+  }
+  upper_.resize(q);
+  swaps_.clear();
+  for (std::size_t k = 0; k < n_; ++k)
+    if (piv_[k] != k) swaps_.push_back(static_cast<std::uint32_t>(k));
 }
 
 // Forward and back substitution. Every b[k] subtracts its terms in column order, as the dense
@@ -75,18 +221,20 @@ void LU::keepNonzeros() {
 // sum), so the result is the dense one's. The row interchanges come first: those of later
 // columns never touch the rows already passed.
 void LU::solve(double* b) const {
-  for (std::size_t k = 0; k < n_; ++k)
-    if (piv_[k] != k) std::swap(b[k], b[piv_[k]]);
-  const std::size_t* column = column_.data();
-  const double* value = value_.data();
-  for (std::size_t k = 0; k < n_; ++k) {
-    double s = b[k];
-    for (std::size_t q = start_[k]; q < diagonal_[k]; ++q) s -= value[q] * b[column[q]];
-    b[k] = s;
+  for (const std::uint32_t k : swaps_) std::swap(b[k], b[piv_[k]]);
+  const Entry* e = lower_.data();
+  for (const RowEnd& r : lowerRows_) {
+    const Entry* end = lower_.data() + r.end;
+    double s = b[r.row];
+    do s -= e->value * b[e->column];
+    while (++e != end);
+    b[r.row] = s;
   }
+  e = upper_.data();
   for (std::size_t k = n_; k-- > 0;) {
+    const Entry* end = upper_.data() + upperEnd_[k];
     double s = b[k];
-    for (std::size_t q = diagonal_[k]; q < start_[k + 1]; ++q) s -= value[q] * b[column[q]];
+    for (; e != end; ++e) s -= e->value * b[e->column];
     b[k] = s * invDiag_[k];
   }
 }

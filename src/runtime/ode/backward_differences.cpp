@@ -21,7 +21,7 @@ double newtonBasis(int j, double s) {
 
 }  // namespace
 
-RT_VECTOR_CLONES void rescaleDifferences(std::vector<Vec>& dif, int k, double r) {
+RT_VECTOR_CLONES void rescaleDifferences(DifferenceTable& dif, int k, double r) {
   if (k <= 0 || r == 1.0) return;
   // value[l][j]: the j-th basis term at the new grid point t_n - l r h.
   std::array<std::array<double, kMax + 1>, kMax + 1> value{};
@@ -39,13 +39,12 @@ RT_VECTOR_CLONES void rescaleDifferences(std::vector<Vec>& dif, int k, double r)
   }
   // new nabla^m = 0.0 + old nabla^1 T[1][m] + ... + old nabla^k T[k][m], added in this order for
   // every component, one pass over the components per term (vector code).
-  const std::size_t n = dif[1].size();
+  const std::size_t n = dif.n();
   thread_local std::vector<double> old;
   old.resize(static_cast<std::size_t>(k) * n);
-  for (int j = 1; j <= k; ++j)
-    std::copy(dif[j].begin(), dif[j].end(), old.begin() + static_cast<std::ptrdiff_t>((j - 1) * n));
+  std::copy(dif[1], dif[k + 1], old.begin());
   for (int m = 1; m <= k; ++m) {
-    double* __restrict out = dif[m].data();
+    double* __restrict out = dif[m];
     std::fill_n(out, n, 0.0);
     for (int j = 1; j <= k; ++j) {
       const double* __restrict oj = old.data() + static_cast<std::size_t>(j - 1) * n;
@@ -55,13 +54,14 @@ RT_VECTOR_CLONES void rescaleDifferences(std::vector<Vec>& dif, int k, double r)
   }
 }
 
-void evalDifferences(const Vec& yn, const std::vector<Vec>& dif, int k, double s, Vec& out) {
+void evalDifferences(const Vec& yn, const DifferenceTable& dif, int k, double s, Vec& out) {
   const std::size_t n = yn.size();
   out = yn;
   double basis = 1.0;
   for (int j = 1; j <= k; ++j) {
     basis *= (s + j - 1) / j;
-    for (std::size_t i = 0; i < n; ++i) out[i] += basis * dif[j][i];
+    const double* d = dif[j];
+    for (std::size_t i = 0; i < n; ++i) out[i] += basis * d[i];
   }
 }
 

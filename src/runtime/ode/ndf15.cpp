@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/linalg/lanes.h"
 #include "runtime/linalg/vector_clones.h"
 #include "runtime/numeric/error_norm.h"
 #include "runtime/ode/backward_differences.h"
@@ -52,45 +53,86 @@ OrderConstants makeOrderConstants() {
 
 const OrderConstants kOrder = makeOrderConstants();
 
-// y0 = y + sum_{j=1..k} nabla^j and psi = -(sum_{j=1..k} gamma_j nabla^j) / alpha_k, each sum
-// taken in the order of j for every component.
-RT_VECTOR_CLONES void predict(const Vec& y, const std::vector<Vec>& dif, int k, Vec& y0, Vec& psi) {
-  const std::size_t n = y.size();
-  double* __restrict pred = y0.data();
-  double* __restrict sum = psi.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    pred[i] = y[i];
-    sum[i] = 0.0;
-  }
-  for (int j = 1; j <= k; ++j) {
-    const double* __restrict d = dif[j].data();
-    const double g = kOrder.gamma[j];
-    for (std::size_t i = 0; i < n; ++i) {
-      pred[i] += d[i];
-      sum[i] += g * d[i];
-    }
-  }
+// The passes over the components run in blocks of lanes (see lanes.h): a block's sums stay in
+// registers across the loop over the differences, and the vector unit takes the block at once.
+// Each component sees the operations of a loop over the components one by one, in its order.
+using lanes::forLanes;
+using lanes::load;
+using lanes::store;
+
+// errorWeight of the larger magnitude of a and b.
+template <class V>
+V weightOf(const V& a, const V& b, double relTol, double absTol) {
+  return lanes::max(V{} + absTol, relTol * lanes::max(lanes::abs(a), lanes::abs(b)));
+}
+
+// y0 = y + sum_{j=1..k} nabla^j, psi = -(sum_{j=1..k} gamma_j nabla^j) / alpha_k, each sum
+// taken in the order of j for every component, and the Newton iteration's weights
+// max(AbsTol, RelTol max(|y|, |y0|)) / scale.
+RT_VECTOR_CLONES void predict(const double* y, const DifferenceTable& dif, int k, double relTol,
+                              double absTol, double scale, double* y0, double* psi,
+                              double* weight) {
   const double alpha = kOrder.alpha[k];
-  for (std::size_t i = 0; i < n; ++i) sum[i] = -(sum[i] / alpha);
+  const std::size_t n = dif.n();
+  const double* nabla = dif[0];
+  forLanes(n, [&]<class V>(std::size_t i) {
+    const V yi = load<V>(y + i);
+    V pred = yi, sum = V{} + 0.0;
+    for (int j = 1; j <= k; ++j) {
+      const V d = load<V>(nabla + j * n + i);
+      pred += d;
+      sum += kOrder.gamma[j] * d;
+    }
+    store(y0 + i, pred);
+    store(psi + i, -(sum / alpha));
+    store(weight + i, weightOf(yi, pred, relTol, absTol) / scale);
+  });
+}
+
+// yNew = y0 + d, and the scaled norm of d with the weights of y and yNew (errorNorm).
+RT_VECTOR_CLONES double correct(const double* y0, const double* d, const double* y, std::size_t n,
+                                double relTol, double absTol, double* yNew) {
+  lanes::MaxRatio norm;
+  forLanes(n, [&]<class V>(std::size_t i) {
+    const V di = load<V>(d + i);
+    const V v = load<V>(y0 + i) + di;
+    store(yNew + i, v);
+    norm.add(di, weightOf(load<V>(y + i), v, relTol, absTol));
+  });
+  return norm.value();
 }
 
 // The differences at the new point from the correction d: nabla^{k+2} = d - nabla^{k+1},
-// nabla^{k+1} = d, and nabla^j += nabla^{j+1} for j = k down to 1.
-RT_VECTOR_CLONES void updateDifferences(const Vec& d, int k, std::vector<Vec>& dif) {
-  const std::size_t n = d.size();
-  {
-    double* __restrict above = dif[k + 2].data();
-    double* __restrict top = dif[k + 1].data();
-    for (std::size_t i = 0; i < n; ++i) {
-      above[i] = d[i] - top[i];
-      top[i] = d[i];
+// nabla^{k+1} = d, and nabla^j += nabla^{j+1} for j = k down to 1. Gives the scaled norms of
+// the new nabla^k and nabla^{k+2} with the weights of y, the new point (errorNorm), from which
+// the orders k - 1 and k + 1 estimate their errors.
+RT_VECTOR_CLONES void updateDifferences(const double* d, const double* y, int k, double relTol,
+                                        double absTol, DifferenceTable& dif, double& normK,
+                                        double& normK2) {
+  lanes::MaxRatio ratioK, ratioK2;
+  const std::size_t n = dif.n();
+  double* const nablaK = dif[k];
+  forLanes(n, [&]<class V>(std::size_t i) {
+    double* at = nablaK + i;  // nabla^k of component i, and nabla^j at at + (j - k) n
+    const V di = load<V>(d + i);
+    const V above = di - load<V>(at + n);
+    store(at + 2 * n, above);
+    store(at + n, di);
+    const V atK = load<V>(at) + di;
+    store(at, atK);
+    V next = atK;
+    for (int j = k - 1; j >= 1; --j) {
+      at -= n;
+      next = load<V>(at) + next;
+      store(at, next);
     }
-  }
-  for (int j = k; j >= 1; --j) {
-    double* __restrict to = dif[j].data();
-    const double* __restrict next = dif[j + 1].data();
-    for (std::size_t i = 0; i < n; ++i) to[i] += next[i];
-  }
+    const V yi = load<V>(y + i);
+    const V w = weightOf(yi, yi, relTol, absTol);
+    ratioK.add(atK, w);
+    ratioK2.add(above, w);
+  });
+  normK = ratioK.value();
+  normK2 = ratioK2.value();
 }
 
 // The Newton iteration: at most four iterations, started from the rate of the last solve and
@@ -171,7 +213,7 @@ Ndf15::Ndf15(int maxOrder, bool pinOrder)
 
 void Ndf15::begin(const Vec& f0) {
   n_ = f0.size();
-  dif_.assign(kDifs, Vec(n_, 0.0));
+  dif_.assign(kDifs, n_);
   hNext_ = startingStep(f0, 1);
   exactJacobian_ = problem_->hasJacobian();
   newton_.start(*problem_, control_, newtonSettings(control_.relTol, exactJacobian_));
@@ -203,7 +245,7 @@ void Ndf15::resume(const Vec& f) {
         kOrder.error[1] * errorNorm(work_, y_, y_, control_.relTol, control_.absTol);
     if (curvature > 0.0) hNext_ = std::min(hNext_, 1.0 / (kRestartSafety * std::sqrt(curvature)));
   }
-  for (Vec& v : dif_) std::fill(v.begin(), v.end(), 0.0);
+  dif_.clear(0, kDifs);
   hDif_ = control_.direction * hNext_;
   for (std::size_t i = 0; i < n_; ++i) dif_[1][i] = hDif_ * f[i];
   k_ = kLast_ = 1;
@@ -221,9 +263,6 @@ NewtonOutcome Ndf15::solve(double tNew, double h, int k) {
   IterationMatrix& matrix = newton_.matrix();
   if (matrix.haveJacobian() && std::abs(h) > kJacobianStepGrowth * hJacobian_) wantJacobian_ = true;
   std::fill(d_.begin(), d_.end(), 0.0);
-  errorWeights(y_, y0_, control_.relTol, control_.absTol, weight_);
-  if (exactJacobian_)
-    for (double& w : weight_) w /= kOrder.error[k];
   // A new Jacobian is formed at the last accepted point, not at the predictor: there the
   // solution lies on its slow manifold, where f is small, and so is the rounding that finite
   // differences of f put into J (the predictor's offset in a stiff component can make f there
@@ -245,13 +284,16 @@ TrialResult Ndf15::attempt(const Trial& trial) {
   const int k = k_;
   if (h != hDif_) {
     rescaleDifferences(dif_, k, h / hDif_);
-    for (int j = k + 1; j < kDifs; ++j) std::fill(dif_[j].begin(), dif_[j].end(), 0.0);
+    dif_.clear(k + 1, kDifs);
     hDif_ = h;
     sameSteps_ = 0;
   }
 
-  // The predictor y0 and the equation d = psi + c f(t, y0 + d), psi = -sum gamma_j nabla^j / alpha.
-  predict(y_, dif_, k, y0_, psi_);
+  // The predictor y0 and the equation d = psi + c f(t, y0 + d), psi = -sum gamma_j nabla^j / alpha,
+  // with the weights of the iteration: those of the error test, scaled by the order's error
+  // constant with the problem's own Jacobian (see newtonSettings).
+  predict(y_.data(), dif_, k, control_.relTol, control_.absTol,
+          exactJacobian_ ? kOrder.error[k] : 1.0, y0_.data(), psi_.data(), weight_.data());
 
   // When the iteration fails, it runs once more with the factors of this step's own c if others
   // stood in, and then with a Jacobian formed here (as SimplifiedNewton::solveStages does for the
@@ -268,9 +310,9 @@ TrialResult Ndf15::attempt(const Trial& trial) {
   if (lastNewton_ == NewtonOutcome::NonFinite) return {TrialOutcome::NonFinite};
   if (lastNewton_ == NewtonOutcome::NotConverged) return {TrialOutcome::Unsolved};
 
-  for (std::size_t i = 0; i < n_; ++i) yNew_[i] = y0_[i] + d_[i];
   return {TrialOutcome::Ok,
-          kOrder.error[k] * errorNorm(d_, y_, yNew_, control_.relTol, control_.absTol)};
+          kOrder.error[k] * correct(y0_.data(), d_.data(), y_.data(), n_, control_.relTol,
+                                    control_.absTol, yNew_.data())};
 }
 
 double Ndf15::sizeAfterRejection(const Trial& trial, const TrialResult& result,
@@ -301,7 +343,8 @@ double Ndf15::sizeAfterRejection(const Trial& trial, const TrialResult& result,
 // Accept: the differences at t_{n+1}.
 void Ndf15::commit(const Trial&) {
   const int k = k_;
-  updateDifferences(d_, k, dif_);
+  updateDifferences(d_.data(), y_.data(), k, control_.relTol, control_.absTol, dif_, normK_,
+                    normK2_);
   kLast_ = k;
   newton_.matrix().nextPoint();
   ++sameSteps_;
@@ -311,8 +354,6 @@ void Ndf15::commit(const Trial&) {
 double Ndf15::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
                                   const Rejections& rejections) {
   const double habs = trial.absh;
-  const double relTol = control_.relTol;
-  const double absTol = control_.absTol;
   const int k = k_;
   double hNext = habs;
   if (rejections.errorTest == 0) {
@@ -325,7 +366,7 @@ double Ndf15::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
     double r = std::min(stepRatio(err, k + 1, safety.same), cap);
     int kNew = k;
     if (k > 1 && !pinOrder_) {
-      const double errKm1 = kOrder.error[k - 1] * errorNorm(dif_[k], y_, y_, relTol, absTol);
+      const double errKm1 = kOrder.error[k - 1] * normK_;
       const double rKm1 = std::min(stepRatio(errKm1, k, safety.lower), cap);
       if (rKm1 > r) {
         r = rKm1;
@@ -333,7 +374,7 @@ double Ndf15::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
       }
     }
     if (k < maxOrder_ && sameSteps_ >= k + 1) {
-      const double errKp1 = kOrder.error[k + 1] * errorNorm(dif_[k + 2], y_, y_, relTol, absTol);
+      const double errKp1 = kOrder.error[k + 1] * normK2_;
       const double rKp1 = std::min(stepRatio(errKp1, k + 2, safety.higher), cap);
       if (rKp1 > r || (rKp1 == r && kNew == k && errKp1 < err) || pinOrder_) {
         r = pinOrder_ ? std::min(r, rKp1) : rKp1;

@@ -3,6 +3,7 @@
 // method for stiff problems, in backward-difference form with a quasi-constant step size.
 #include <vector>
 
+#include "runtime/ode/backward_differences.h"
 #include "runtime/ode/newton_iteration.h"
 #include "runtime/ode/stepper.h"
 
@@ -38,7 +39,7 @@ class Ndf15 final : public Stepper {
 
   std::size_t n_ = 0;
   // dif_[j] = nabla^j y_n at spacing hDif_, j = 1..k+2.
-  std::vector<Vec> dif_;
+  DifferenceTable dif_;
   double hDif_ = 0;    // signed spacing of dif_
   int k_ = 1;          // order of the next step
   int kLast_ = 1;      // order of the last accepted step
@@ -53,6 +54,8 @@ class Ndf15 final : public Stepper {
   NewtonOutcome lastNewton_ = NewtonOutcome::Converged;
 
   Vec y0_, psi_, d_, weight_, work_;
+  // The scaled norms of nabla^k and nabla^{k+2} at the last accepted point, with its weights.
+  double normK_ = 0, normK2_ = 0;
 };
 
 }  // namespace rt::ode

@@ -4,10 +4,45 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/linalg/lanes.h"
+#include "runtime/linalg/vector_clones.h"
 #include "runtime/numeric/error_norm.h"
 #include "runtime/numeric/finite.h"
 
 namespace rt::ode {
+
+namespace {
+
+using lanes::forLanes;
+using lanes::load;
+using lanes::store;
+
+// Y = base + d.
+RT_VECTOR_CLONES void iterate(const double* base, const double* d, std::size_t n, double* Y) {
+  forLanes(n, [&]<class V>(std::size_t i) { store(Y + i, load<V>(base + i) + load<V>(d + i)); });
+}
+
+// delta = psi + c f - d.
+RT_VECTOR_CLONES void residual(const double* psi, double c, const double* f, const double* d,
+                               std::size_t n, double* delta) {
+  forLanes(n, [&]<class V>(std::size_t i) {
+    store(delta + i, load<V>(psi + i) + c * load<V>(f + i) - load<V>(d + i));
+  });
+}
+
+// d += delta; returns the weighted maximum norm of delta (weightedMaxNorm).
+RT_VECTOR_CLONES double correct(const double* delta, const double* weight, std::size_t n,
+                                double* d) {
+  lanes::MaxRatio norm;
+  forLanes(n, [&]<class V>(std::size_t i) {
+    const V di = load<V>(delta + i);
+    norm.add(di, load<V>(weight + i));
+    store(d + i, load<V>(d + i) + di);
+  });
+  return norm.value();
+}
+
+}  // namespace
 
 // The stopping rules follow E. Hairer, G. Wanner, Solving Ordinary Differential Equations II,
 // 2nd ed., Springer 1996, Sec. IV.8: with the rate theta_k = |delta_k| / |delta_{k-1}| and
@@ -42,16 +77,16 @@ NewtonOutcome SimplifiedNewton::solve(double t, double c, const Vec& psi, const 
     const Vec* Y = &d;
     if (base) {
       Y_.resize(n);
-      for (std::size_t i = 0; i < n; ++i) Y_[i] = (*base)[i] + d[i];
+      iterate(base->data(), d.data(), n, Y_.data());
       Y = &Y_;
     }
     problem_->eval(t, *Y, f_);
     if (!allFinite(f_)) return NewtonOutcome::NonFinite;
-    for (std::size_t i = 0; i < n; ++i) delta_[i] = psi[i] + c * f_[i] - d[i];
+    residual(psi.data(), c, f_.data(), d.data(), n, delta_.data());
     matrix_.solve(delta_);
-    const double norm = weightedMaxNorm(delta_, weight);
+    // (d is unusable when the correction is not finite.)
+    const double norm = correct(delta_.data(), weight.data(), n, d.data());
     if (!std::isfinite(norm)) return NewtonOutcome::NotConverged;
-    for (std::size_t i = 0; i < n; ++i) d[i] += delta_[i];
     if (norm <= settings_.negligible) return converged(it, eta);
     if (it > 1) {
       const double theta = norm / previous;

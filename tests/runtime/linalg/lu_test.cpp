@@ -66,6 +66,46 @@ TEST(LU, PivotsPastAZeroDiagonal) {
   EXPECT_NEAR(b[2], -1.0, 1e-15);
 }
 
+// Matrices I - c J of one sparse pattern, as the solvers factor them in turn: one LU that
+// reuses the analysis of the first must give the bits of a fresh factorisation of each, also
+// when a larger c makes partial pivoting exchange other rows, when an entry of the pattern is
+// zero, and after a singular one.
+TEST(LU, ReusedAnalysisGivesTheBitsOfAFreshFactorisation) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const std::size_t n = 21;
+  rt::DenseMatrix J(n, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    J(i, i) = -1.0 - std::abs(u(rng));
+    J(i, (i + 1) % n) = u(rng);  // a cycle: fill spreads along it
+    if (i % 4 == 0) J(i, (i * 5 + 2) % n) = 3.0 * u(rng);
+  }
+  const auto iterationMatrix = [&J, n](double c) {
+    rt::DenseMatrix W(n, n);
+    for (std::size_t q = 0; q < n * n; ++q) W.a[q] = (q % (n + 1) == 0 ? 1.0 : 0.0) - c * J.a[q];
+    return W;
+  };
+  rt::LU reusing;
+  for (double c : {0.1, 0.12, 0.5, 20.0, 25.0, 0.1, 0.11, 3.0, 0.0}) {
+    rt::DenseMatrix W = iterationMatrix(c);
+    if (c == 3.0) W(4, 4) = 0.0;  // a zero of the pattern: the pattern changes
+    rt::LU fresh;
+    const bool ok = fresh.factor(W);
+    ASSERT_EQ(reusing.factor(W), ok) << "c = " << c;
+    if (!ok) continue;
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) x[i] = y[i] = u(rng);
+    fresh.solve(x);
+    reusing.solve(y);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(x[i], y[i]) << "c = " << c << ", i = " << i;
+    EXPECT_EQ(reusing.nonzeros(), fresh.nonzeros());
+  }
+  // 0.12 and 0.5 reuse the analysis of 0.1; 20 exchanges rows where 0.1 did not, and 25 reuses
+  // its analysis, interchanges included; 0.1 returns to the first interchanges, reused by 0.11;
+  // 3.0 (a zero in the pattern) and 0.0 (the identity) have patterns of their own.
+  EXPECT_EQ(reusing.reusedAnalyses(), 4);
+}
+
 TEST(LU, ReportsSingularAndNonFiniteMatrices) {
   rt::DenseMatrix singular(2, 2);
   singular.a = {1, 2, 2, 4};
@@ -74,6 +114,17 @@ TEST(LU, ReportsSingularAndNonFiniteMatrices) {
   rt::LU lu;
   EXPECT_FALSE(lu.factor(singular));
   EXPECT_FALSE(lu.factor(nonFinite));
+  // A singular matrix of an analysed pattern, and after it one that is not.
+  rt::DenseMatrix regular(2, 2);
+  regular.a = {1, 2, 3, 4};
+  EXPECT_TRUE(lu.factor(regular));
+  EXPECT_FALSE(lu.factor(singular));
+  EXPECT_TRUE(lu.factor(regular));
+  EXPECT_EQ(lu.reusedAnalyses(), 1);
+  std::vector<double> b = {5.0, 11.0};  // regular * (1, 2)
+  lu.solve(b);
+  EXPECT_NEAR(b[0], 1.0, 1e-15);
+  EXPECT_NEAR(b[1], 2.0, 1e-15);
 }
 
 }  // namespace

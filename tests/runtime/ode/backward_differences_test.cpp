@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,14 +15,15 @@ namespace {
 Vec poly(double t) { return {1 - 2 * t + 0.5 * t * t + 0.25 * t * t * t, 3 + t * t * t}; }
 
 // nabla^j p at t_n on spacing h, j = 1..k.
-std::vector<Vec> differencesOf(double tn, double h, int k) {
+DifferenceTable differencesOf(double tn, double h, int k) {
   std::vector<Vec> values;  // values[l] = p(tn - l h)
   for (int l = 0; l <= k; ++l) values.push_back(poly(tn - l * h));
-  std::vector<Vec> dif(k + 1, Vec(2, 0.0));
+  DifferenceTable dif;
+  dif.assign(k + 1, 2);
   for (int j = 1; j <= k; ++j) {
     for (int l = 0; l + j <= k; ++l)
       for (int i = 0; i < 2; ++i) values[l][i] -= values[l + 1][i];
-    dif[j] = values[0];
+    std::copy(values[0].begin(), values[0].end(), dif[j]);
   }
   return dif;
 }
@@ -29,9 +31,9 @@ std::vector<Vec> differencesOf(double tn, double h, int k) {
 TEST(BackwardDifferences, RescalingIsExactForAPolynomialOfTheirDegree) {
   const double tn = 0.7, h = 0.2;
   for (double r : {0.3, 1.0, 2.5, 5.0}) {
-    std::vector<Vec> dif = differencesOf(tn, h, 3);
+    DifferenceTable dif = differencesOf(tn, h, 3);
     rescaleDifferences(dif, 3, r);
-    const std::vector<Vec> expected = differencesOf(tn, r * h, 3);
+    const DifferenceTable expected = differencesOf(tn, r * h, 3);
     for (int j = 1; j <= 3; ++j)
       for (int i = 0; i < 2; ++i)
         EXPECT_NEAR(dif[j][i], expected[j][i], 1e-13) << "r " << r << ", nabla^" << j;
@@ -40,7 +42,7 @@ TEST(BackwardDifferences, RescalingIsExactForAPolynomialOfTheirDegree) {
 
 TEST(BackwardDifferences, NewtonFormInterpolatesBetweenAndBeyondTheGridPoints) {
   const double tn = 0.7, h = 0.2;
-  const std::vector<Vec> dif = differencesOf(tn, h, 3);
+  const DifferenceTable dif = differencesOf(tn, h, 3);
   Vec out;
   for (double s : {0.0, -1.0, -3.0, -0.4, 0.5}) {
     evalDifferences(poly(tn), dif, 3, s, out);
