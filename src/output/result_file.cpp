@@ -1,5 +1,6 @@
 #include "output/result_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -115,6 +116,36 @@ void ResultFile::rowOf(const double* values, std::size_t count, Format format) {
     buffer[used_++] = '\n';
   }
   if (used_ >= kBufferBytes) flushBuffer();
+}
+
+void ResultFile::column(const double* values, std::size_t count) {
+  if (!file_) throw std::logic_error("write to the closed " + kind_ + " \"" + name_ + "\"");
+  if (format_ == NumberFormat::Full17) return columnOf(values, count, formatFull17);
+  columnOf(values, count, formatFixed6);
+}
+
+template <class Format>
+void ResultFile::columnOf(const double* values, std::size_t count, Format format) {
+  char* const buffer = buffer_.get();
+  constexpr std::size_t kLongest = kFixed6MaxChars + 1;  // a number and its end of line
+  while (count > 0) {
+    // As many numbers as surely fit, formatted without a check per number.
+    std::size_t fit = (kBufferRoom - used_) / kLongest;
+    if (fit == 0) {
+      flushBuffer();
+      fit = kBufferRoom / kLongest;
+    }
+    const std::size_t n = std::min(count, fit);
+    char* last = buffer + used_;
+    for (std::size_t k = 0; k < n; ++k) {
+      last = format(values ? values[k] : 0.0, last);
+      *last++ = '\n';
+    }
+    used_ = static_cast<std::size_t>(last - buffer);
+    if (used_ >= kBufferBytes) flushBuffer();
+    if (values) values += n;
+    count -= n;
+  }
 }
 
 void ResultFile::close() {

@@ -32,6 +32,8 @@ class ResultFile {
   // A line of `count` values, each followed by a tab, then a newline; a null `values` is a
   // line of zeros.
   void row(const double* values, std::size_t count);
+  // `count` values, each on its own line; a null `values` is `count` lines of zeros.
+  void column(const double* values, std::size_t count);
   // Writes what is buffered and closes the temporary file. On any failure the temporary file
   // is removed and the error names the file and the operating system's reason.
   void close();
@@ -48,6 +50,8 @@ class ResultFile {
   void flushBuffer();
   template <class Format>
   void rowOf(const double* values, std::size_t count, Format format);
+  template <class Format>
+  void columnOf(const double* values, std::size_t count, Format format);
   [[noreturn]] void fail(int err);
   void discard();
 

@@ -7,10 +7,15 @@ namespace vemtor {
 
 namespace {
 
-// Every element, one per line ("%f\n").
+// Every element, one per line ("%f\n"), column by column.
 void writeColumn(ResultFile& file, const Matrix& m) {
-  for (std::size_t c = 1; c <= m.cols(); ++c)
-    for (std::size_t r = 1; r <= m.rows(); ++r) file.number(m.at(r, c), '\n');
+  if (m.cols() == 1 && m.rows() > 0) {  // the stored rows lie one after another
+    file.column(m.storedRow(1), m.storedRows());
+    file.column(nullptr, m.rows() - m.storedRows());
+  } else {
+    for (std::size_t c = 1; c <= m.cols(); ++c)
+      for (std::size_t r = 1; r <= m.rows(); ++r) file.number(m.at(r, c), '\n');
+  }
   file.close();
 }
 

@@ -66,6 +66,9 @@ class Matrix {
     if (values.empty()) return;
     setRow(rows_ + 1, values);
   }
+  // Rows 1 to storedRows() are stored, one after another from storedRow(1); the rows after them
+  // are reserved.
+  std::size_t storedRows() const { return stored_; }
   // The cols() values of row r (1-based), or null for a reserved row, which reads as zeros.
   const double* storedRow(std::size_t r) const {
     if (r - 1 >= rows_) [[unlikely]]

@@ -116,7 +116,8 @@ TEST(ResultFiles, SpellsNonFiniteValues) {
 }
 
 // Thousands of rows cross the writer's buffer many times, and rows of hundreds of columns are
-// longer than the room the writer keeps for a line; every byte must match printf.
+// longer than the room the writer keeps for a line; every byte must match printf, in the rows
+// of Data.txt and in the column of Time.txt.
 TEST(ResultFiles, LargeTablesMatchPrintf) {
   struct Shape {
     std::size_t rows, cols;
@@ -126,8 +127,9 @@ TEST(ResultFiles, LargeTablesMatchPrintf) {
     RunContext ctx;
     std::mt19937_64 gen(7);
     std::uniform_real_distribution<double> value(-1e4, 1e4);
-    std::string expected;
+    std::string expected, expectedTimes;
     ctx.RESULTS = Matrix(shape.rows, shape.cols);
+    ctx.TIME_POINTS = Matrix(shape.rows + 3, 1);  // three reserved rows print as zeros
     std::vector<double> row(shape.cols);
     for (std::size_t r = 1; r <= shape.rows; ++r) {
       for (std::size_t c = 0; c < shape.cols; ++c) {
@@ -139,9 +141,16 @@ TEST(ResultFiles, LargeTablesMatchPrintf) {
       }
       expected += "\n";
       ctx.RESULTS.setRow(r, row);
+      const double t = row[0] * 1e3;
+      ctx.TIME_POINTS.setRow(r, &t, 1);
+      char buf[400];
+      std::snprintf(buf, sizeof buf, "%f\n", t);
+      expectedTimes += buf;
     }
+    expectedTimes += "0.000000\n0.000000\n0.000000\n";
     vemtor::writeResultFiles(ctx);
     EXPECT_EQ(dir.read("Data.txt"), expected) << shape.rows << " x " << shape.cols;
+    EXPECT_EQ(dir.read("Time.txt"), expectedTimes) << shape.rows << " rows";
   }
 }
 
