@@ -6,6 +6,7 @@
 #define RT_EXACT_POW_AVX2 1
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -29,7 +30,7 @@ std::size_t scalarPowers(const double* x, const double* n, double* r, std::size_
 //  - Range: 0 < x finite and normal, |n| <= kMaxExponent, |n log x| <= kMaxLog (so v is
 //    normal with room to spare). Every other lane is left to std::pow.
 //  - Error: |y - v| <= 2^-64 |v| there. The budget: log x to an absolute 2^-74 (relative
-//    2^-67 in the subinterval of 1, where r is exact and log x = log1p(r)), so n log x to
+//    2^-67 in the subinterval of 1, where log x = log1p(r)), so n log x to
 //    2^-68 with |n| <= 64; the exponential's reduction exact up to 2^-95, its polynomial and
 //    sums to 2^-68 relative; the tables to 2^-100. The tests measure the error against a
 //    double-double reference (2^-68.4 at worst).
@@ -54,170 +55,217 @@ constexpr double kMargin = 1.0 / 16, kNearMargin = 1.0 / 32;
 
 namespace tables = exact_pow_tables;
 
-using V = __m256d;
-using I = __m256i;
-
 #define RT_AVX2_FMA __attribute__((target("avx2,fma")))
 #define RT_AVX2_FMA_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
 
-RT_AVX2_FMA_INLINE V splat(double v) { return _mm256_set1_pd(v); }
-RT_AVX2_FMA_INLINE I splat64(std::uint64_t v) {
-  return _mm256_set1_epi64x(static_cast<long long>(v));
+// Eight lanes in two AVX registers. Every operation is applied to both halves in turn, so that
+// the two chains of dependent operations advance side by side instead of one after the other.
+struct D {
+  __m256d v[2];
+};
+struct Q {  // 64-bit integers
+  __m256i v[2];
+};
+
+#define RT_LANEWISE2(T, name, op) \
+  RT_AVX2_FMA_INLINE T name(T a, T b) { return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1])}}; }
+#define RT_LANEWISE3(name, op)                                         \
+  RT_AVX2_FMA_INLINE D name(D a, D b, D c) {                           \
+    return {{op(a.v[0], b.v[0], c.v[0]), op(a.v[1], b.v[1], c.v[1])}}; \
+  }
+RT_LANEWISE2(D, add, _mm256_add_pd)
+RT_LANEWISE2(D, sub, _mm256_sub_pd)
+RT_LANEWISE2(D, mul, _mm256_mul_pd)
+RT_LANEWISE2(D, bitAnd, _mm256_and_pd)
+RT_LANEWISE2(D, bitAndNot, _mm256_andnot_pd)  // ~a & b
+RT_LANEWISE2(Q, addBits, _mm256_add_epi64)
+RT_LANEWISE2(Q, subBits, _mm256_sub_epi64)
+RT_LANEWISE2(Q, andBits, _mm256_and_si256)
+RT_LANEWISE2(Q, andNotBits, _mm256_andnot_si256)
+RT_LANEWISE2(Q, orBits, _mm256_or_si256)
+RT_LANEWISE2(Q, greater, _mm256_cmpgt_epi64)  // signed
+RT_LANEWISE2(Q, equal, _mm256_cmpeq_epi64)
+RT_LANEWISE3(fma, _mm256_fmadd_pd)     // a b + c
+RT_LANEWISE3(fms, _mm256_fmsub_pd)     // a b - c
+RT_LANEWISE3(fnma, _mm256_fnmadd_pd)   // c - a b
+RT_LANEWISE3(blend, _mm256_blendv_pd)  // c ? b : a
+
+RT_AVX2_FMA_INLINE D splat(double v) { return {{_mm256_set1_pd(v), _mm256_set1_pd(v)}}; }
+RT_AVX2_FMA_INLINE Q splatBits(std::uint64_t v) {
+  const __m256i b = _mm256_set1_epi64x(static_cast<long long>(v));
+  return {{b, b}};
 }
-RT_AVX2_FMA_INLINE V asDouble(I v) { return _mm256_castsi256_pd(v); }
-RT_AVX2_FMA_INLINE I asBits(V v) { return _mm256_castpd_si256(v); }
-RT_AVX2_FMA_INLINE V absolute(V v) { return _mm256_andnot_pd(splat(-0.0), v); }
-RT_AVX2_FMA_INLINE V gather(const double* table, I index) {
-  return _mm256_i64gather_pd(table, index, 8);
+RT_AVX2_FMA_INLINE D asDouble(Q v) {
+  return {{_mm256_castsi256_pd(v.v[0]), _mm256_castsi256_pd(v.v[1])}};
+}
+RT_AVX2_FMA_INLINE Q asBits(D v) {
+  return {{_mm256_castpd_si256(v.v[0]), _mm256_castpd_si256(v.v[1])}};
+}
+template <int bits>
+RT_AVX2_FMA_INLINE Q shiftRight(Q v) {
+  return {{_mm256_srli_epi64(v.v[0], bits), _mm256_srli_epi64(v.v[1], bits)}};
+}
+template <int bits>
+RT_AVX2_FMA_INLINE Q shiftLeft(Q v) {
+  return {{_mm256_slli_epi64(v.v[0], bits), _mm256_slli_epi64(v.v[1], bits)}};
+}
+// All bits set where a <= b (where a < b), false for NaN.
+RT_AVX2_FMA_INLINE D notAbove(D a, D b) {
+  return {{_mm256_cmp_pd(a.v[0], b.v[0], _CMP_LE_OQ), _mm256_cmp_pd(a.v[1], b.v[1], _CMP_LE_OQ)}};
+}
+RT_AVX2_FMA_INLINE D below(D a, D b) {
+  return {{_mm256_cmp_pd(a.v[0], b.v[0], _CMP_LT_OQ), _mm256_cmp_pd(a.v[1], b.v[1], _CMP_LT_OQ)}};
+}
+RT_AVX2_FMA_INLINE D absolute(D v) { return bitAndNot(splat(-0.0), v); }
+RT_AVX2_FMA_INLINE D gather(const double* table, Q index) {
+  return {{_mm256_i64gather_pd(table, index.v[0], 8), _mm256_i64gather_pd(table, index.v[1], 8)}};
+}
+RT_AVX2_FMA_INLINE D load(const double* p) {
+  return {{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}};
+}
+RT_AVX2_FMA_INLINE void store(double* p, D v) {
+  _mm256_storeu_pd(p, v.v[0]);
+  _mm256_storeu_pd(p + 4, v.v[1]);
+}
+// Bit l set where lane l has its sign bit set.
+RT_AVX2_FMA_INLINE unsigned signBits(D v) {
+  return static_cast<unsigned>(_mm256_movemask_pd(v.v[0]) | _mm256_movemask_pd(v.v[1]) << 4);
 }
 
 // Fast2Sum (Dekker): s + e = a + b exactly, s = RN(a + b), when |a| >= |b| or a = 0.
 struct Sum {
-  V s, e;
+  D s, e;
 };
-RT_AVX2_FMA_INLINE Sum fastTwoSum(V a, V b) {
-  const V s = _mm256_add_pd(a, b);
-  return {s, _mm256_sub_pd(b, _mm256_sub_pd(s, a))};
+RT_AVX2_FMA_INLINE Sum fastTwoSum(D a, D b) {
+  const D s = add(a, b);
+  return {s, sub(b, sub(s, a))};
 }
+
 // The polynomials are evaluated by Estrin's scheme (pairs c[i] + c[i+1] r, then pairs of those
 // with r^2 and r^4), a shorter chain of dependent operations than Horner's.
-RT_AVX2_FMA_INLINE V pair(double c0, double c1, V r) {
-  return _mm256_fmadd_pd(splat(c1), r, splat(c0));
+RT_AVX2_FMA_INLINE D pair(double c0, double c1, D r) { return fma(splat(c1), r, splat(c0)); }
+
+// (log1p(r) - r + r^2/2) / r^3 = 1/3 - r/4 + ... - r^7/10: |r| <= 0.0068 here, so the next
+// term, r^11/11, is below 2^-82 (Mercator's series). r2 = r^2.
+RT_AVX2_FMA_INLINE D log1pTail(D r, D r2) {
+  const D r4 = mul(r2, r2);
+  const D low = fma(pair(1.0 / 5, -1.0 / 6, r), r2, pair(1.0 / 3, -1.0 / 4, r));
+  const D high = fma(pair(1.0 / 9, -1.0 / 10, r), r2, pair(1.0 / 7, -1.0 / 8, r));
+  return fma(high, r4, low);
 }
 
-// (log1p(r) - r + r^2/2) / r^3 = 1/3 - r/4 + ... + r^6/9: |r| <= 0.0040 here, so the next term,
-// r^10/10, is below 2^-83 (Mercator's series). r2 = r^2.
-RT_AVX2_FMA_INLINE V log1pTail(V r, V r2) {
-  const V r4 = _mm256_mul_pd(r2, r2);
-  const V low = _mm256_fmadd_pd(pair(1.0 / 5, -1.0 / 6, r), r2, pair(1.0 / 3, -1.0 / 4, r));
-  const V high = _mm256_fmadd_pd(splat(1.0 / 9), r2, pair(1.0 / 7, -1.0 / 8, r));
-  return _mm256_fmadd_pd(high, r4, low);
-}
-
-// (exp(s) - 1 - s) / s^2 = 1/2 + s/6 + ... + s^5/5040: |s| < 0.00325, the next term below
-// 2^-81 (Taylor's series). s2 = s^2.
-RT_AVX2_FMA_INLINE V expm1Tail(V s, V s2) {
-  const V s4 = _mm256_mul_pd(s2, s2);
-  const V low = _mm256_fmadd_pd(pair(1.0 / 24, 1.0 / 120, s), s2, pair(1.0 / 2, 1.0 / 6, s));
-  return _mm256_fmadd_pd(pair(1.0 / 720, 1.0 / 5040, s), s4, low);
+// (exp(s) - 1 - s) / s^2 = 1/2 + s/6 + ... + s^5/5040: |s| < 0.00272, the next term below
+// 2^-83 (Taylor's series). s2 = s^2.
+RT_AVX2_FMA_INLINE D expm1Tail(D s, D s2) {
+  const D s4 = mul(s2, s2);
+  const D low = fma(pair(1.0 / 24, 1.0 / 120, s), s2, pair(1.0 / 2, 1.0 / 6, s));
+  return fma(pair(1.0 / 720, 1.0 / 5040, s), s4, low);
 }
 
 // x^n before its rounding and scaling: 2^m (hi + lo), m in the upper bits of `scale`, which
 // added to hi's bits scales it; `inRange` marks the lanes whose inputs the error bound covers,
 // and hi is kept where |lo| < loLimit ulp(hi) 2^52 (below).
 struct Unrounded {
-  V hi, lo;
-  I scale;
-  V inRange, loLimit;
+  D hi, lo;
+  Q scale;
+  D inRange, loLimit;
 };
 
-RT_AVX2_FMA_INLINE Unrounded powerOf(V x, V n) {
-  const V one = splat(1.0);
-  const I ix = asBits(x);
+RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
+  const D one = splat(1.0);
+  const Q ix = asBits(x);
   // Positive, normal and finite: 0x0010... <= bits < 0x7ff0... as signed integers.
-  const I xInRange = _mm256_and_si256(_mm256_cmpgt_epi64(ix, splat64(0x000fffffffffffff)),
-                                      _mm256_cmpgt_epi64(splat64(0x7ff0000000000000), ix));
-  V inRange = _mm256_and_pd(asDouble(xInRange),
-                            _mm256_cmp_pd(absolute(n), splat(kMaxExponent), _CMP_LE_OQ));
+  const Q xInRange = andBits(greater(ix, splatBits(0x000fffffffffffff)),
+                             greater(splatBits(0x7ff0000000000000), ix));
+  D inRange = bitAnd(asDouble(xInRange), notAbove(absolute(n), splat(kMaxExponent)));
 
   // --- log x = k log 2 - log c + log1p(r) in double-double (exact_pow_tables.h).
   // u's upper 12 bits are k + 1023 and the 7 below them the subinterval.
-  const I u = _mm256_add_epi64(ix, splat64(tables::kLogOffset));
-  const I sub =
-      _mm256_and_si256(_mm256_srli_epi64(u, 52 - tables::kLogBits), splat64(tables::kLogSize - 1));
-  const I biasedK = _mm256_srli_epi64(u, 52);
-  const V k = _mm256_sub_pd(asDouble(_mm256_or_si256(biasedK, splat64(0x4330000000000000))),
-                            splat(0x1p52 + 1023));
-  const V z = asDouble(_mm256_add_epi64(_mm256_sub_epi64(ix, _mm256_slli_epi64(biasedK, 52)),
-                                        splat64(tables::kOneBits)));
-  const V c = gather(tables::kLog.c.data(), sub);
-  const V minusLogHi = gather(tables::kLog.minusLogHi.data(), sub);
-  const V minusLogLo = gather(tables::kLog.minusLogLo.data(), sub);
-  // z c = ph + pl exactly, r = rh + pl with rh = ph - 1 exact (ph lies near 1); pl = 0 where
-  // c = 1.
-  const V ph = _mm256_mul_pd(z, c);
-  const V pl = _mm256_fmsub_pd(z, c, ph);
-  const V rh = _mm256_sub_pd(ph, one);
-  const V sq = _mm256_mul_pd(rh, rh);
-  const V sqLo = _mm256_fmsub_pd(rh, rh, sq);  // rh^2 = sq + sqLo
-  const V halfSq = _mm256_mul_pd(splat(-0.5), sq);
-  const V tail = _mm256_mul_pd(_mm256_mul_pd(rh, sq), log1pTail(rh, sq));
-  // log1p(rh + pl) = log1p(rh) + pl (1 - rh + rh^2) + O(pl rh^3).
-  const V plTerm = _mm256_mul_pd(pl, _mm256_fnmadd_pd(rh, _mm256_sub_pd(one, rh), one));
-  const V kh = _mm256_mul_pd(k, splat(tables::kLn2Short));  // exact
-  // The large parts in two pairs, k log 2 (its upper half) - log c and rh - rh^2/2, then
-  // together; the small ones, the tail last.
-  // The tables' tests check the conditions of Fast2Sum: |log c| < log 2 - 0.3, and outside the
-  // subinterval of 1 (where k log 2 - log c = 0) |log c| exceeds every |r| of its subinterval.
+  const Q u = addBits(ix, splatBits(tables::kLogOffset));
+  const Q subinterval =
+      andBits(shiftRight<52 - tables::kLogBits>(u), splatBits(tables::kLogSize - 1));
+  const Q biasedK = shiftRight<52>(u);
+  const D k = sub(asDouble(orBits(biasedK, splatBits(0x4330000000000000))), splat(0x1p52 + 1023));
+  const D z = asDouble(addBits(subBits(ix, shiftLeft<52>(biasedK)), splatBits(tables::kOneBits)));
+  const D c = gather(tables::kLog.c.data(), subinterval);
+  const D minusLogHi = gather(tables::kLog.minusLogHi.data(), subinterval);
+  const D minusLogLo = gather(tables::kLog.minusLogLo.data(), subinterval);
+  const D rh = fms(z, c, one);  // r = z c - 1, exact (exact_pow_tables.h)
+  const D sq = mul(rh, rh);
+  const D sqLo = fms(rh, rh, sq);  // rh^2 = sq + sqLo
+  const D halfSq = mul(splat(-0.5), sq);
+  const D tail = mul(mul(rh, sq), log1pTail(rh, sq));
+  const D kh = mul(k, splat(tables::kLn2Short));  // exact
+  // The large parts one after the other, k log 2 (its upper half) - log c, rh and -rh^2/2; the
+  // small ones, the tail last. The tables' tests check the conditions of Fast2Sum: |log c| <
+  // log 2 - 0.3, and outside the subinterval of 1 (where k log 2 - log c = 0) |log c| exceeds
+  // every |r| of its subinterval; rh^2/2 lies far below |log x|.
   const Sum s1 = fastTwoSum(kh, minusLogHi);
-  const Sum s2 = fastTwoSum(rh, halfSq);
-  const Sum s3 = fastTwoSum(s1.s, s2.s);
-  const V small = _mm256_add_pd(
-      _mm256_add_pd(
-          _mm256_fmadd_pd(k, splat(tables::kLn2ShortLo), minusLogLo),
-          _mm256_add_pd(s1.e, _mm256_add_pd(s2.e, _mm256_fmadd_pd(splat(-0.5), sqLo, plTerm)))),
+  const Sum s2 = fastTwoSum(s1.s, rh);
+  const Sum s3 = fastTwoSum(s2.s, halfSq);
+  const D small = add(
+      add(fma(k, splat(tables::kLn2ShortLo), minusLogLo), add(s1.e, fma(splat(-0.5), sqLo, s2.e))),
       s3.e);
-  const Sum logX = fastTwoSum(s3.s, _mm256_add_pd(small, tail));  // the tail is below rh^3/2
+  const Sum logX = fastTwoSum(s3.s, add(small, tail));  // the tail is below rh^3/2
 
   // --- exp t: K = 128 m + j, an integer near t 128 / log 2, from the low bits of a shifted sum.
-  // K comes from a first value of t, n (k log 2 - log c + rh), which misses t by less than
-  // 0.00054, so that the table is read while the logarithm is finished; then s = t - K log 2 /
-  // 128 has |s| <= log 2 / 256 + 0.00054 < 0.00325.
-  const V tFirst = _mm256_mul_pd(n, _mm256_add_pd(s1.s, rh));
-  const V shifted =
-      _mm256_fmadd_pd(tFirst, splat(tables::kExpSize / tables::kLn2.hi), splat(0x1.8p52));
-  const I kBits = asBits(shifted);
-  const V kExp = _mm256_sub_pd(shifted, splat(0x1.8p52));
-  const I j = _mm256_and_si256(kBits, splat64(tables::kExpSize - 1));
-  const V tHi = gather(tables::kExp.hi.data(), j);
-  const V tLo = gather(tables::kExp.lo.data(), j);
+  // K comes from a first value of t, n (k log 2 - log c + rh - rh^2/2), which misses t by less
+  // than 0.00001, so that the table is read while the logarithm is finished; then
+  // s = t - K log 2 / 128 has |s| <= log 2 / 256 + 0.00001 < 0.00272.
+  const D tFirst = mul(n, s3.s);
+  const D shifted = fma(tFirst, splat(tables::kExpSize / tables::kLn2.hi), splat(0x1.8p52));
+  const Q kBits = asBits(shifted);
+  const D kExp = sub(shifted, splat(0x1.8p52));
+  const Q j = andBits(kBits, splatBits(tables::kExpSize - 1));
+  const D tHi = gather(tables::kExp.hi.data(), j);
+  const D tLo = gather(tables::kExp.lo.data(), j);
 
   // --- t = n log x = th + tl.
-  const V th = _mm256_mul_pd(n, logX.s);
-  const V tl = _mm256_fmadd_pd(n, logX.e, _mm256_fmsub_pd(n, logX.s, th));
-  inRange = _mm256_and_pd(inRange, _mm256_cmp_pd(absolute(th), splat(kMaxLog), _CMP_LE_OQ));
+  const D th = mul(n, logX.s);
+  const D tl = fma(n, logX.e, fms(n, logX.s, th));
+  inRange = bitAnd(inRange, notAbove(absolute(th), splat(kMaxLog)));
 
   // s = sh + sl: th - K step is exact (a multiple of 2^-61 below 2^-8: at most 53 bits), the
   // rest lies below 2^-43.
   const double step = tables::kLn2.hi / tables::kExpSize;  // exact: a power of two apart
   const double stepLo = tables::kLn2.lo / tables::kExpSize;
-  const V sh = _mm256_fnmadd_pd(kExp, splat(step), th);
-  const V sl = _mm256_fnmadd_pd(kExp, splat(stepLo), tl);
-  const V shSq = _mm256_mul_pd(sh, sh);
-  const V q = _mm256_mul_pd(shSq, expm1Tail(sh, shSq));  // exp(sh) - 1 - sh
-  // exp(s) - 1 = sh + e with e = q + sl exp(sh) + O(sl^2).
-  const V e = _mm256_add_pd(_mm256_fmadd_pd(sl, _mm256_add_pd(sh, q), sl), q);
-  // T exp(s) = tHi + tHi sh + (tHi e + tLo (1 + sh)) + O(2^-72), tHi sh split exactly.
-  const V prod = _mm256_mul_pd(tHi, sh);
-  const V prodLo = _mm256_fmsub_pd(tHi, sh, prod);
-  const V rest = _mm256_fmadd_pd(tHi, e, _mm256_add_pd(_mm256_fmadd_pd(tLo, sh, tLo), prodLo));
+  const D sh = fnma(kExp, splat(step), th);
+  const D sl = fnma(kExp, splat(stepLo), tl);
+  const D shSq = mul(sh, sh);
+  const D q = mul(shSq, expm1Tail(sh, shSq));  // exp(sh) - 1 - sh
+  // exp(s) - 1 = sh + q + sl exp(sh) + O(sl^2), so T exp(s) = tHi + tHi sh + rest with
+  // rest = (tHi + tHi sl + tLo) q + (tHi sl + tLo)(1 + sh) + (tHi sh - prod) + O(2^-72): one
+  // operation after q; prod = RN(tHi sh), its error exact.
+  const D prod = mul(tHi, sh);
+  const D prodLo = fms(tHi, sh, prod);
+  const D small2 = add(mul(tHi, sl), tLo);
+  const D rest = fma(add(tHi, small2), q, fma(small2, sh, add(small2, prodLo)));
   const Sum a = fastTwoSum(tHi, prod);
-  const Sum y = fastTwoSum(a.s, _mm256_add_pd(a.e, rest));
+  const Sum y = fastTwoSum(a.s, add(a.e, rest));
   // 2^m in the exponent field: (K - j) 2^45 = m 2^52 (the shift's own bits fall off the top).
-  const I scale = _mm256_slli_epi64(_mm256_andnot_si256(splat64(tables::kExpSize - 1), kBits),
-                                    52 - tables::kExpBits);
-  const V near = _mm256_cmp_pd(absolute(th), splat(kNearLog), _CMP_LE_OQ);
-  const V loLimit = _mm256_blendv_pd(splat((0.5 - kMargin) * 0x1p-52),
-                                     splat((0.5 - kNearMargin) * 0x1p-52), near);
+  const Q scale =
+      shiftLeft<52 - tables::kExpBits>(andNotBits(splatBits(tables::kExpSize - 1), kBits));
+  const D near = notAbove(absolute(th), splat(kNearLog));
+  const D loLimit =
+      blend(splat((0.5 - kMargin) * 0x1p-52), splat((0.5 - kNearMargin) * 0x1p-52), near);
   return {y.s, y.e, scale, inRange, loLimit};
 }
 
 // The lanes of p that are certified (see above), as bits of a mask.
 RT_AVX2_FMA_INLINE int certified(const Unrounded& p) {
-  const I hb = asBits(p.hi);
-  const V binade = asDouble(_mm256_and_si256(hb, splat64(0x7ff0000000000000)));
-  const V limit = _mm256_mul_pd(binade, p.loLimit);
-  const V farFromMidpoint = _mm256_cmp_pd(absolute(p.lo), limit, _CMP_LT_OQ);
-  const I powerOfTwo =
-      _mm256_cmpeq_epi64(_mm256_and_si256(hb, splat64(0x000fffffffffffff)), _mm256_setzero_si256());
-  const V ok = _mm256_andnot_pd(asDouble(powerOfTwo), _mm256_and_pd(p.inRange, farFromMidpoint));
-  return _mm256_movemask_pd(ok);
+  const Q hb = asBits(p.hi);
+  const D binade = asDouble(andBits(hb, splatBits(0x7ff0000000000000)));
+  const D limit = mul(binade, p.loLimit);
+  const D farFromMidpoint = below(absolute(p.lo), limit);
+  const Q powerOfTwo = equal(andBits(hb, splatBits(0x000fffffffffffff)), splatBits(0));
+  const D ok = bitAndNot(asDouble(powerOfTwo), bitAnd(p.inRange, farFromMidpoint));
+  return signBits(ok);
 }
 
-// r[0..3] = the rounded results of x[0..3]^n[0..3]; returns the certified lanes as mask bits.
-RT_AVX2_FMA_INLINE int fourCertified(const double* x, const double* n, double* r) {
-  const Unrounded p = powerOf(_mm256_loadu_pd(x), _mm256_loadu_pd(n));
-  _mm256_storeu_pd(r, asDouble(_mm256_add_epi64(asBits(p.hi), p.scale)));
+// r[0..7] = the rounded results of x[0..7]^n[0..7]; returns the certified lanes as mask bits.
+RT_AVX2_FMA_INLINE unsigned eightCertified(const double* x, const double* n, double* r) {
+  const Unrounded p = powerOf(load(x), load(n));
+  store(r, asDouble(addBits(asBits(p.hi), p.scale)));
   return certified(p);
 }
 
@@ -231,56 +279,43 @@ std::size_t leaveToStdPow(const double* x, const double* n, double* r, unsigned 
   return static_cast<std::size_t>(count);
 }
 
-// The last lanes < 4 of a batch, padded with 1^1 to a block of four.
-struct LastFour {
-  LastFour(const double* xs, const double* ns, std::size_t lanes) {
+// The last lanes < 8 of a batch, padded with 1^1 to eight.
+struct LastEight {
+  LastEight(const double* xs, const double* ns, std::size_t lanes) {
     for (std::size_t l = 0; l < lanes; ++l) {
       x[l] = xs[l];
       n[l] = ns[l];
     }
   }
-  double x[4] = {1, 1, 1, 1}, n[4] = {1, 1, 1, 1};
+  double x[8] = {1, 1, 1, 1, 1, 1, 1, 1}, n[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 };
 
-// Eight at a time, both blocks of four before any is left to std::pow: nothing that depends on
-// the first block's outcome stands between them.
+// All eight lanes before any is left to std::pow: nothing that depends on the outcome of one
+// stands before another.
 RT_AVX2_FMA std::size_t vectorPowers(const double* x, const double* n, double* r,
                                      std::size_t count) {
   std::size_t fallbacks = 0, i = 0;
   for (; i + 8 <= count; i += 8) {
-    const unsigned ok =
-        fourCertified(x + i, n + i, r + i) | fourCertified(x + i + 4, n + i + 4, r + i + 4) << 4;
+    const unsigned ok = eightCertified(x + i, n + i, r + i);
     if (ok != 0xff) fallbacks += leaveToStdPow(x + i, n + i, r + i, ~ok & 0xff);
   }
-  if (i + 4 <= count) {
-    const unsigned ok = fourCertified(x + i, n + i, r + i);
-    if (ok != 0xf) fallbacks += leaveToStdPow(x + i, n + i, r + i, ~ok & 0xf);
-    i += 4;
-  }
   if (i < count) {
-    const LastFour last(x + i, n + i, count - i);
-    double out[4];
-    const unsigned ok = fourCertified(last.x, last.n, out);
+    const LastEight last(x + i, n + i, count - i);
+    double out[8];
+    const unsigned ok = eightCertified(last.x, last.n, out);
     for (std::size_t l = 0; i + l < count; ++l) r[i + l] = out[l];
     fallbacks += leaveToStdPow(x + i, n + i, r + i, ~ok & ((1u << (count - i)) - 1));
   }
   return fallbacks;
 }
 
-// hi + lo = 2^m (p.hi + p.lo), NaN in hi where the inputs lie outside the range.
-RT_AVX2_FMA void storeUnrounded(const double* x, const double* n, double* hi, double* lo,
-                                std::size_t lanes) {
-  const Unrounded p = powerOf(_mm256_loadu_pd(x), _mm256_loadu_pd(n));
+// hi + lo = 2^m (p.hi + p.lo) for eight lanes, NaN in hi where the inputs lie outside the range.
+RT_AVX2_FMA void storeUnrounded(const double* x, const double* n, double* hi, double* lo) {
+  const Unrounded p = powerOf(load(x), load(n));
   // 2^m as a double: the scale added to the bits of 1.
-  const V scale = asDouble(_mm256_add_epi64(p.scale, splat64(tables::kOneBits)));
-  const V nan = splat(std::numeric_limits<double>::quiet_NaN());
-  alignas(32) double h[4], e[4];
-  _mm256_store_pd(h, _mm256_blendv_pd(nan, _mm256_mul_pd(p.hi, scale), p.inRange));
-  _mm256_store_pd(e, _mm256_mul_pd(p.lo, scale));
-  for (std::size_t l = 0; l < lanes; ++l) {
-    hi[l] = h[l];
-    lo[l] = e[l];
-  }
+  const D scale = asDouble(addBits(p.scale, splatBits(tables::kOneBits)));
+  store(hi, blend(splat(std::numeric_limits<double>::quiet_NaN()), mul(p.hi, scale), p.inRange));
+  store(lo, mul(p.lo, scale));
 }
 
 bool cpuHasAvx2Fma() {
@@ -314,11 +349,11 @@ void exactPowersUnrounded(const double* x, const double* n, double* hi, double* 
                           std::size_t count) {
 #ifdef RT_EXACT_POW_AVX2
   if (!exactPowersVectorised()) return;
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) storeUnrounded(x + i, n + i, hi + i, lo + i, 4);
-  if (i < count) {
-    const LastFour last(x + i, n + i, count - i);
-    storeUnrounded(last.x, last.n, hi + i, lo + i, count - i);
+  for (std::size_t i = 0; i < count; i += 8) {
+    const LastEight in(x + i, n + i, std::min<std::size_t>(8, count - i));
+    double h[8], e[8];
+    storeUnrounded(in.x, in.n, h, e);
+    for (std::size_t l = 0; l < 8 && i + l < count; ++l) hi[i + l] = h[l], lo[i + l] = e[l];
   }
 #else
   (void)x, (void)n, (void)hi, (void)lo, (void)count;

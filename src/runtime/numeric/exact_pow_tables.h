@@ -5,8 +5,8 @@
 //
 // log: a base x = 2^k z with z in [kLogZMin, 2 kLogZMin), about [0.704, 1.409), falls in one of
 // kLogSize subintervals of z, numbered by the bits of x just below the exponent once the bit
-// pattern of kLogZMin is taken off. Subinterval i has a reciprocal c ~ 1 / (its midpoint) and
-// -log c in double-double; then x = 2^k (1/c) (1 + r) with r = z c - 1 small, and
+// pattern of kLogZMin is taken off. Subinterval i has a short reciprocal c ~ 1 / (its midpoint)
+// and -log c in double-double; then x = 2^k (1/c) (1 + r) with r = z c - 1 small and exact, and
 // log x = k log 2 - log c + log1p(r) (the table-driven reduction of P. T. P. Tang,
 // "Table-driven implementation of the logarithm function in IEEE floating-point arithmetic",
 // ACM TOMS 16 (1990) 378-400). The subinterval that holds 1 has c = 1 exactly, so log x keeps
@@ -80,10 +80,20 @@ constexpr double logSubintervalStart(int i) {
   return std::bit_cast<double>(kOneBits - kLogOffset + (static_cast<std::uint64_t>(i) << 45));
 }
 
+// c ~ 1 / (the midpoint of subinterval i), a multiple of 2^-7 where z < 1 and of 2^-8 where
+// z >= 1: then z c - 1, a multiple of 2^-60 below 2^-7, has at most 53 significant bits and a
+// fused multiply-add forms it exactly.
+consteval double logReciprocal(int i) {
+  if (i == kLogOne) return 1.0;
+  const double start = logSubintervalStart(i), end = logSubintervalStart(i + 1);
+  const double grid = end <= 1 ? 128 : 256;
+  return static_cast<double>(static_cast<long long>(grid * 2 / (start + end) + 0.5)) / grid;
+}
+
 consteval LogTable makeLogTable() {
   LogTable t;
   for (int i = 0; i < kLogSize; ++i) {
-    const double c = i == kLogOne ? 1.0 : 2 / (logSubintervalStart(i) + logSubintervalStart(i + 1));
+    const double c = logReciprocal(i);
     const DoubleDouble minusLog = -logNearOne(c);
     t.c[i] = c;
     t.minusLogHi[i] = minusLog.hi;

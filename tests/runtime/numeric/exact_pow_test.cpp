@@ -55,27 +55,36 @@ TEST(ExactPowTables, HoldLogarithmsAndPowersOfTwoToDoubleDoublePrecision) {
   }
 }
 
-// The reduction's bounds: every z of subinterval i gives |r| = |z c - 1| <= 0.0040 (the log1p
-// polynomial's range); the subinterval with c = 1 is the one that holds 1; outside it |log c|
-// exceeds every |r| of its subinterval, and |log c| < log 2 - 0.3 (the order of the sums).
-TEST(ExactPowTables, KeepTheReducedArgumentSmall) {
+// The reduction's bounds: every z of subinterval i gives r = z c - 1 exactly in a fused
+// multiply-add, with |r| <= 0.0068 (the log1p polynomial's range); the subinterval with c = 1 is
+// the one that holds 1; elsewhere |log c| exceeds every |r| of its subinterval or is 0, and
+// |log c| < log 2 - 0.3 (the conditions of the sums).
+TEST(ExactPowTables, KeepTheReducedArgumentSmallAndExact) {
   EXPECT_LE(tables::logSubintervalStart(tables::kLogOne), 1.0);
   EXPECT_GT(tables::logSubintervalStart(tables::kLogOne + 1), 1.0);
   EXPECT_EQ(tables::logSubintervalStart(tables::kLogSize), 2 * tables::kLogZMin);
   double widest = 0;
   for (int i = 0; i < tables::kLogSize; ++i) {
+    const double c = tables::kLog.c[i];
+    const double start = tables::logSubintervalStart(i);
+    const double last = std::nextafter(tables::logSubintervalStart(i + 1), 0.0);
     double r = 0;
-    for (double z : {tables::logSubintervalStart(i), tables::logSubintervalStart(i + 1)})
-      r = std::max(r, std::abs(z * tables::kLog.c[i] - 1));
+    for (double z : {start, std::nextafter(start, 2.0), (start + last) / 2, last}) {
+      const DoubleDouble p = twoProduct(z, c);
+      const DoubleDouble exact = twoSum(p.hi - 1, p.lo);  // p.hi - 1 is exact: p.hi is near 1
+      EXPECT_EQ(exact.lo, 0.0) << i << " " << z;
+      EXPECT_EQ(std::fma(z, c, -1.0), exact.hi) << i << " " << z;
+      r = std::max(r, std::abs(exact.hi));
+    }
     widest = std::max(widest, r);
     const double logC = std::abs(tables::kLog.minusLogHi[i]);
     EXPECT_LT(logC, std::numbers::ln2 - 0.3) << i;
-    if (i != tables::kLogOne) {
+    if (c != 1) {
       EXPECT_GT(logC, 1.1 * r) << i;
     }
   }
-  EXPECT_LE(widest, 0.0040);
-  EXPECT_GT(widest, 0.0035);  // the bound is not loose either: the table spans the interval
+  EXPECT_LE(widest, 0.0068);
+  EXPECT_GT(widest, 0.005);  // the bound is not loose either
   // k log 2 is exact in its upper part for every k of a normal x.
   EXPECT_EQ(std::fma(1025.0, tables::kLn2Short, -1025.0 * tables::kLn2Short), 0.0);
   EXPECT_LT(relative((long double)tables::kLn2Short + tables::kLn2ShortLo, std::log(2.0L)),
