@@ -40,14 +40,15 @@ std::size_t scalarPowers(const double* x, const double* n, double* r, std::size_
 //    2^-64 |v| < 2^-11 u. So where |lo| < (1/2 - M) u, v lies more than (M - 2^-11) u from
 //    both midpoints, between them: hi is v correctly rounded, and every other double lies more
 //    than (1/2 + M - 2^-11) u from v.
-//  - The C library documents its pow's worst error as 0.54 ulp: 0.509 ulp from its
-//    exponential plus its logarithm's relative error of 1.3 2^-68, which moves the result by
-//    1.3 2^-68 |n log x| relative, at most 0.028 ulp at |n log x| = 710 and 0.0051 ulp up to
-//    128. So it errs by less than 0.5 + 0.037 ulp, and by less than 0.5 + 0.015 ulp where
+//  - The C library states (in its source) its pow's worst error as 0.54 ulp: 0.509 ulp from
+//    its exponential plus its logarithm's relative error of 1.3 2^-68, which moves the result
+//    by 1.3 2^-68 |n log x| relative, at most 0.028 ulp at |n log x| = 710 and 0.0051 ulp up
+//    to 128. So it errs by less than 0.5 + 0.037 ulp, and by less than 0.5 + 0.015 ulp where
 //    |n log x| <= 128: it returns hi wherever M - 2^-11 exceeds that, which M = 1/16, and
-//    M = 1/32 up to |n log x| = 128, do with room to spare. Where hi is a power of two (the
-//    ulp changes there) or |lo| is too large (a sixteenth of model-like lanes), the lane is
-//    left to std::pow.
+//    M = 1/32 up to |n log x| = 128, do with room to spare (a sweep of 10^9 powers,
+//    tools/exact_pow_sweep.cpp, saw it err by 0.009 ulp past the half at most). Where hi is a
+//    power of two (the ulp changes there) or |lo| is too large (a sixteenth of model-like
+//    lanes), the lane is left to std::pow.
 constexpr double kMaxExponent = 64;
 constexpr double kMaxLog = 700;
 constexpr double kNearLog = 128;
@@ -270,7 +271,8 @@ RT_AVX2_FMA_INLINE unsigned eightCertified(const double* x, const double* n, dou
 }
 
 // r[l] = std::pow(x[l], n[l]) for the lanes l marked in `lanes`; returns how many.
-std::size_t leaveToStdPow(const double* x, const double* n, double* r, unsigned lanes) {
+__attribute__((noinline, cold)) std::size_t leaveToStdPow(const double* x, const double* n,
+                                                          double* r, unsigned lanes) {
   const int count = __builtin_popcount(lanes);
   for (; lanes != 0; lanes &= lanes - 1) {
     const int l = __builtin_ctz(lanes);
@@ -297,7 +299,8 @@ RT_AVX2_FMA std::size_t vectorPowers(const double* x, const double* n, double* r
   std::size_t fallbacks = 0, i = 0;
   for (; i + 8 <= count; i += 8) {
     const unsigned ok = eightCertified(x + i, n + i, r + i);
-    if (ok != 0xff) fallbacks += leaveToStdPow(x + i, n + i, r + i, ~ok & 0xff);
+    if (ok != 0xff) [[unlikely]]
+      fallbacks += leaveToStdPow(x + i, n + i, r + i, ~ok & 0xff);
   }
   if (i < count) {
     const LastEight last(x + i, n + i, count - i);
