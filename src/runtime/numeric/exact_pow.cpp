@@ -32,7 +32,7 @@ std::size_t scalarPowers(const double* x, const double* n, double* r, std::size_
 //  - Error: |y - v| <= 2^-64 |v| there. The budget: log x to an absolute 2^-74 (relative
 //    2^-67 in the subinterval of 1, where log x = log1p(r)), so n log x to
 //    2^-68 with |n| <= 64; the exponential's reduction exact up to 2^-95, its polynomial and
-//    sums to 2^-68 relative; the tables to 2^-100. The tests measure the error against a
+//    sums to 2^-68 relative; the tables to 2^-92. The tests measure the error against a
 //    double-double reference (2^-68.4 at worst).
 //  - hi = RN(y) (the last sum is Fast2Sum), so |lo| <= u/2 with u = ulp(hi). Where hi is not
 //    a power of two, both rounding midpoints hi -+ u/2 lie in hi's binade, where every double
@@ -188,9 +188,12 @@ RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
   const Q biasedK = shiftRight<52>(u);
   const D k = sub(asDouble(orBits(biasedK, splatBits(0x4330000000000000))), splat(0x1p52 + 1023));
   const D z = asDouble(addBits(subBits(ix, shiftLeft<52>(biasedK)), splatBits(tables::kOneBits)));
-  const D c = gather(tables::kLog.c.data(), subinterval);
+  const D cAndLo = gather(tables::kLog.cAndLo.data(), subinterval);
   const D minusLogHi = gather(tables::kLog.minusLogHi.data(), subinterval);
-  const D minusLogLo = gather(tables::kLog.minusLogLo.data(), subinterval);
+  // Unpacked as logReciprocalOf and minusLogLoOf do; cAndLo - c is exact.
+  const D c = bitAnd(cAndLo, asDouble(splatBits(tables::kLogCBits)));
+  const D minusLogLo = fms(sub(cAndLo, c), splat(1 / tables::kLogLoScale),
+                           splat(tables::kLogLoBias / tables::kLogLoScale));
   const D rh = fms(z, c, one);  // r = z c - 1, exact (exact_pow_tables.h)
   const D sq = mul(rh, rh);
   const D sqLo = fms(rh, rh, sq);  // rh^2 = sq + sqLo

@@ -70,10 +70,31 @@ constexpr DoubleDouble expSeries(DoubleDouble a) {
   return sum;
 }
 
-// The reciprocal c of each log subinterval, and -log c as hi + lo.
+// The reciprocal c of each log subinterval, and -log c as hi + lo. c has at most 9 significant
+// bits and lo lies below 2^-55, so both share one double (one table read instead of two): c in
+// its upper bits, and in the lower 40 bits of its significand, which c leaves zero,
+// lo 2^40 + 2^-14 in units of c's ulp (to 2^-93 in lo).
 struct LogTable {
-  std::array<double, kLogSize> c{}, minusLogHi{}, minusLogLo{};
+  std::array<double, kLogSize> cAndLo{}, minusLogHi{};
 };
+
+inline constexpr std::uint64_t kLogCBits = 0xffffff0000000000;  // sign, exponent, 12 bits
+inline constexpr double kLogLoScale = 0x1p40, kLogLoBias = 0x1p-14;
+
+constexpr double logReciprocalOf(double cAndLo) {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(cAndLo) & kLogCBits);
+}
+constexpr double minusLogLoOf(double cAndLo) {
+  return (cAndLo - logReciprocalOf(cAndLo) - kLogLoBias) / kLogLoScale;  // exact
+}
+
+constexpr double packLogReciprocal(double c, double lo) {
+  const double ulp =
+      std::bit_cast<double>((std::bit_cast<std::uint64_t>(c) & 0x7ff0000000000000) - (52ull << 52));
+  const double units = (lo * kLogLoScale + kLogLoBias) / ulp;
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(c) |
+                               static_cast<std::uint64_t>(units + 0.5));
+}
 
 // z at the start of log subinterval i (i == kLogSize: the end of the last one).
 constexpr double logSubintervalStart(int i) {
@@ -83,7 +104,7 @@ constexpr double logSubintervalStart(int i) {
 // c ~ 1 / (the midpoint of subinterval i), a multiple of 2^-7 where z < 1 and of 2^-8 where
 // z >= 1: then z c - 1, a multiple of 2^-60 below 2^-7, has at most 53 significant bits and a
 // fused multiply-add forms it exactly.
-consteval double logReciprocal(int i) {
+constexpr double logReciprocal(int i) {
   if (i == kLogOne) return 1.0;
   const double start = logSubintervalStart(i), end = logSubintervalStart(i + 1);
   const double grid = end <= 1 ? 128 : 256;
@@ -95,9 +116,8 @@ consteval LogTable makeLogTable() {
   for (int i = 0; i < kLogSize; ++i) {
     const double c = logReciprocal(i);
     const DoubleDouble minusLog = -logNearOne(c);
-    t.c[i] = c;
+    t.cAndLo[i] = packLogReciprocal(c, minusLog.lo);
     t.minusLogHi[i] = minusLog.hi;
-    t.minusLogLo[i] = minusLog.lo;
   }
   return t;
 }

@@ -26,14 +26,17 @@ double relative(long double got, long double want) {
   return static_cast<double>(std::abs((got - want) / want));
 }
 
-TEST(ExactPowTables, HoldLogarithmsAndPowersOfTwoToDoubleDoublePrecision) {
-  // Against long double (64 bits) and against identities between the two series.
+// The powers of two to 2^-100, the logarithms to 2^-92 (their low parts share a double with c):
+// against long double (64 bits) and against identities between the two series.
+TEST(ExactPowTables, HoldLogarithmsAndPowersOfTwo) {
   EXPECT_EQ(tables::kLn2.hi, std::numbers::ln2);
   EXPECT_LT(relative((long double)tables::kLn2.hi + tables::kLn2.lo, std::log(2.0L)), 0x1p-62);
   EXPECT_LT(relative(tables::expSeries(tables::kLn2), DoubleDouble{2}), 0x1p-100);
   for (int i = 0; i < tables::kLogSize; ++i) {
-    const double c = tables::kLog.c[i];
-    const DoubleDouble minusLog{tables::kLog.minusLogHi[i], tables::kLog.minusLogLo[i]};
+    const double c = tables::logReciprocalOf(tables::kLog.cAndLo[i]);
+    const DoubleDouble minusLog{tables::kLog.minusLogHi[i],
+                                tables::minusLogLoOf(tables::kLog.cAndLo[i])};
+    EXPECT_EQ(c, tables::logReciprocal(i)) << i;  // unpacked whole
     if (i == tables::kLogOne) {
       EXPECT_EQ(c, 1.0);
       EXPECT_EQ(minusLog.hi, 0.0);
@@ -41,7 +44,7 @@ TEST(ExactPowTables, HoldLogarithmsAndPowersOfTwoToDoubleDoublePrecision) {
     }
     EXPECT_LT(relative((long double)minusLog.hi + minusLog.lo, -std::log((long double)c)), 0x1p-62)
         << i;
-    EXPECT_LT(relative(tables::expSeries(minusLog) * DoubleDouble{c}, DoubleDouble{1}), 0x1p-100)
+    EXPECT_LT(relative(tables::expSeries(minusLog) * DoubleDouble{c}, DoubleDouble{1}), 0x1p-92)
         << i;
   }
   for (int j = 0; j < tables::kExpSize; ++j) {
@@ -65,7 +68,7 @@ TEST(ExactPowTables, KeepTheReducedArgumentSmallAndExact) {
   EXPECT_EQ(tables::logSubintervalStart(tables::kLogSize), 2 * tables::kLogZMin);
   double widest = 0;
   for (int i = 0; i < tables::kLogSize; ++i) {
-    const double c = tables::kLog.c[i];
+    const double c = tables::logReciprocalOf(tables::kLog.cAndLo[i]);
     const double start = tables::logSubintervalStart(i);
     const double last = std::nextafter(tables::logSubintervalStart(i + 1), 0.0);
     double r = 0;
