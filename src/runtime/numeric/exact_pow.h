@@ -1,10 +1,11 @@
 #pragma once
 // Powers x^n of a batch, with exactly the bits that std::pow gives, every special case
-// included. On x86-64 with the GNU C library and a processor with AVX2 and FMA, four at a time
-// are formed in double-double arithmetic and a result is kept only where it is certified to
-// be the correctly rounded power, which the C library's pow (documented to err by less than
-// 0.55 ulp) then returns too; every other one, and every base or exponent outside the range
-// that certification covers, is left to std::pow. Elsewhere this is a loop of std::pow.
+// included. On x86-64 with the GNU C library and a processor with AVX2 and FMA, eight at a time
+// (two registers of four) are formed in double-double arithmetic and a result is kept only
+// where it is certified to be the correctly rounded power, which the C library's pow (stated
+// to err by at most 0.54 ulp) then returns too; every other one, and every base or exponent
+// outside the range that certification covers, is left to std::pow (exact_pow.cpp has the
+// argument). Elsewhere this is a loop of std::pow.
 #include <cstddef>
 
 namespace rt {

@@ -13,9 +13,9 @@
 // its relative accuracy near x = 1, where nothing is subtracted; 1 sits two thirds of the way
 // up it, so r spans as much below 1 (where z's ulp is half as large) as above.
 //
-// exp: t = (128 m + j) log 2 / 128 + s with |s| <= log 2 / 256 and the table of 2^(j/128) in
-// double-double, exp t = 2^m 2^(j/128) exp s (Tang, "Table-driven implementation of the
-// exponential function in IEEE floating-point arithmetic", ACM TOMS 15 (1989) 144-157).
+// exp: t = (128 m + j) log 2 / 128 + s with |s| about log 2 / 256 at most and the table of
+// 2^(j/128) in double-double, exp t = 2^m 2^(j/128) exp s (Tang, "Table-driven implementation of
+// the exponential function in IEEE floating-point arithmetic", ACM TOMS 15 (1989) 144-157).
 #include <array>
 #include <bit>
 #include <cstdint>
