@@ -24,6 +24,11 @@ std::size_t scalarPowers(const double* x, const double* n, double* r, std::size_
 
 #ifdef RT_EXACT_POW_AVX2
 
+// A rounding test in the manner of A. Ziv, "Fast evaluation of elementary mathematical
+// functions with correctly rounded last bit", ACM TOMS 17 (1991) 410-423 (see also J.-M.
+// Muller, "Elementary Functions", on the table maker's dilemma), with a margin that covers the
+// C library's error besides our own.
+//
 // Why a kept result equals the C library's. Let v = x^n exactly and y = hi + lo the
 // double-double value formed below, scaled by 2^m (exact as long as results stay normal, so
 // everything here is reckoned before the scaling, where hi lies in [0.99, 2.01]).
@@ -143,7 +148,8 @@ RT_AVX2_FMA_INLINE Sum fastTwoSum(D a, D b) {
 }
 
 // The polynomials are evaluated by Estrin's scheme (pairs c[i] + c[i+1] r, then pairs of those
-// with r^2 and r^4), a shorter chain of dependent operations than Horner's.
+// with r^2 and r^4; Knuth, TAOCP vol. 2, 4.6.4), a shorter chain of dependent operations than
+// Horner's.
 RT_AVX2_FMA_INLINE D pair(double c0, double c1, D r) { return fma(splat(c1), r, splat(c0)); }
 
 // (log1p(r) - r + r^2/2) / r^3 = 1/3 - r/4 + ... - r^7/10: |r| <= 0.0068 here, so the next
