@@ -1,39 +1,12 @@
 #include "model/state_powers.h"
 
-#include <cmath>
 #include <cstring>
 
-// The build compiles this file alone with -fopenmp-simd and VEMTOR_VECTOR_POW (CMake option of
-// the same name): the flag enables the `omp simd` directives below and nothing else (no OpenMP
-// run time). The declaration gives the compiler the vector variants of
-// pow that glibc's libmvec provides, which <math.h> announces only under -ffast-math; the
-// compiler then calls the four-wide AVX2 variant in the clone for processors that have it and
-// the two-wide SSE one otherwise. libmvec is part of the C library, static archive included.
-#if defined(VEMTOR_VECTOR_POW) && defined(__GNUC__) && !defined(__clang__) && \
-    defined(__x86_64__) && defined(__GLIBC__)
-#define VEMTOR_LIBMVEC_POW 1
-extern "C" {
-#pragma omp declare simd notinbranch
-double pow(double, double) noexcept;
-}
-#endif
+#include "runtime/numeric/exact_pow.h"
 
 namespace vemtor {
 
 namespace {
-
-#ifdef VEMTOR_LIBMVEC_POW
-__attribute__((target_clones("avx2", "default"))) void powers(const double* __restrict x,
-                                                              const double* __restrict n,
-                                                              double* __restrict r) {
-#pragma omp simd
-  for (std::size_t i = 0; i < kStatePowers; ++i) r[i] = pow(x[i], n[i]);
-}
-#else
-void powers(const double* x, const double* n, double* r) {
-  for (std::size_t i = 0; i < kStatePowers; ++i) r[i] = std::pow(x[i], n[i]);
-}
-#endif
 
 // The bases, exponents and results of the last call. The implicit methods form their Jacobian
 // at an accepted point, where the step's last evaluation took these same powers; the Jacobian
@@ -55,7 +28,7 @@ thread_local LastPowers last;
 }  // namespace
 
 void statePowers(const double* x, const double* n, double* r) {
-  powers(x, n, r);
+  rt::exactPowers(x, n, r, kStatePowers);
   last.keep(x, n, r);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The state-dependent Hill powers of one evaluation, x^n with a state x and a parameter
-// exponent n, formed together so that the C library's vector power function can take four at
-// a time. The results are those of the real power function to within one unit in the last
-// place, with its special cases (0, negative bases, infinities, NaN).
+// exponent n, formed together so that the exact power (runtime/numeric/exact_pow.h) can take
+// four at a time. The results are those of std::pow to the bit, with its special cases (0,
+// negative bases, infinities, NaN).
 #include <cstddef>
 
 namespace vemtor {
