@@ -282,12 +282,12 @@ RT_AVX2_FMA_INLINE unsigned eightCertified(const double* x, const double* n, dou
 // r[l] = std::pow(x[l], n[l]) for the lanes l marked in `lanes`; returns how many.
 __attribute__((noinline, cold)) std::size_t leaveToStdPow(const double* x, const double* n,
                                                           double* r, unsigned lanes) {
-  const int count = __builtin_popcount(lanes);
-  for (; lanes != 0; lanes &= lanes - 1) {
+  std::size_t count = 0;  // counted here: without the popcnt instruction a popcount is a call
+  for (; lanes != 0; lanes &= lanes - 1, ++count) {
     const int l = __builtin_ctz(lanes);
     r[l] = std::pow(x[l], n[l]);
   }
-  return static_cast<std::size_t>(count);
+  return count;
 }
 
 // The last lanes < 8 of a batch, padded with 1^1 to eight.
