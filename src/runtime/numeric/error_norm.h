@@ -42,7 +42,7 @@ inline double typicalMagnitude(double relTol, double absTol) { return absTol / r
 // integer maximum vectorises where a floating-point one, with its NaN rules, does not.
 struct MaxRatio {
   std::int64_t maxBits = 0;  // of 0.0
-  int nan = 0;
+  std::int64_t nan = 0;      // as wide as the bits, so that both share vector lanes
 
   void add(double e, double w) {
     const double r = std::abs(e) / w;
