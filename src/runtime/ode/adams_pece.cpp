@@ -68,43 +68,53 @@ std::array<double, kSize> adamsMoultonErrorConstants() {
 
 const std::array<double, kSize> kErrorConstant = adamsMoultonErrorConstants();
 
-// out[i] = integral over s in [0, 1] of prod_{j=1}^{i-1} (a[j] s + b[j]), for i = 1..count.
-void integrateProducts(const double* a, const double* b, int count, double* out) {
-  std::array<double, kSize> poly{};  // coefficients in s, lowest degree first
-  poly[0] = 1.0;
-  int degree = 0;
-  for (int i = 1; i <= count; ++i) {
-    if (i > 1) {
-      // poly *= (a[i-1] s + b[i-1])
-      ++degree;
-      poly[degree] = 0.0;
-      for (int m = degree; m >= 1; --m) poly[m] = poly[m] * b[i - 1] + poly[m - 1] * a[i - 1];
-      poly[0] *= b[i - 1];
-    }
-    double integral = 0.0;
-    for (int m = 0; m <= degree; ++m) integral += poly[m] / (m + 1);
-    out[i] = integral;
-  }
-}
-
 // The loops that write several rows of one array: the rows never overlap, which the compiler
-// cannot tell from a row length known only at run time.
+// cannot tell from a row length known only at run time. And the loops of a compile-time length
+// that are to unroll completely.
 #if defined(__GNUC__) && !defined(__clang__)
 #define RT_DISJOINT_ROWS _Pragma("GCC ivdep")
+#define RT_UNROLL _Pragma("GCC unroll 16")
 #else
 #define RT_DISJOINT_ROWS
+#define RT_UNROLL
 #endif
 
-// The differences are kept in one array, phi_i in the n values from i n on. The loops over them
-// take the number of differences as a compile-time constant: kernel(std::integral_constant<int,
-// K>{}) runs for K == k, 1 <= k <= Max. The loop over the differences then unrolls, and the one
-// over the components vectorises with its sums kept in registers.
+// Loops whose length is one of a few small counts take it as a compile-time constant:
+// kernel(std::integral_constant<int, K>{}) runs for K == k, 1 <= k <= Max. The loops over the
+// differences and the coefficients then unroll, and the one over the components vectorises with
+// its sums kept in registers.
 template <int Max, class Kernel>
 [[gnu::always_inline]] inline void withCount(int k, Kernel&& kernel) {
   [&]<int... Ks>(std::integer_sequence<int, Ks...>) __attribute__((always_inline)) {
     ((k == Ks + 1 ? kernel(std::integral_constant<int, Ks + 1>{}) : void()), ...);
   }
   (std::make_integer_sequence<int, Max>{});
+}
+
+// out[i] = integral over s in [0, 1] of prod_{j=1}^{i-1} (a[j] s + b[j]), for i = 1..count,
+// count <= kMaxOrder + 1.
+RT_VECTOR_CLONES void integrateProducts(const double* a, const double* b, int count, double* out) {
+  withCount<kMaxOrder + 1>(
+      count, [&](auto countK) __attribute__((always_inline)) {
+        constexpr int C = countK;
+        double poly[C];  // coefficients in s, lowest degree first
+        poly[0] = 1.0;
+        RT_UNROLL
+        for (int i = 1; i <= C; ++i) {
+          const int degree = i - 1;
+          if (i > 1) {
+            // poly *= (a[i-1] s + b[i-1])
+            poly[degree] = 0.0;
+            RT_UNROLL
+            for (int m = degree; m >= 1; --m) poly[m] = poly[m] * b[i - 1] + poly[m - 1] * a[i - 1];
+            poly[0] *= b[i - 1];
+          }
+          double integral = 0.0;
+          RT_UNROLL
+          for (int m = 0; m <= degree; ++m) integral += poly[m] / (m + 1);
+          out[i] = integral;
+        }
+      });
 }
 
 // The predictor p = y + h sum_{i=k..1} g_i phi*_i and sumF = sum_{i=k..1} phi*_i, with
@@ -209,6 +219,16 @@ RT_VECTOR_CLONES void interpolateDifferences(int ki, std::size_t n, const double
       });
 }
 
+// The coefficients of one step, for the orders up to `order` (none while it is 0): beta_i and
+// sigma_i (i <= order + 1 for sigma) and g_i (i <= order + 1), with the step size and the psi_i
+// they were formed from.
+struct StepCoefficients {
+  int order = 0;
+  double h = 0;
+  std::array<double, kSize> psi{};
+  std::array<double, kSize> beta{}, sigma{}, g{};
+};
+
 class AdamsPece final : public Stepper {
  private:
   void begin(const Vec& f0) override {
@@ -229,6 +249,7 @@ class AdamsPece final : public Stepper {
     std::fill(phi_.begin(), phi_.end(), 0.0);
     std::copy(f.begin(), f.end(), phi_.begin() + n_);
     psi_.fill(0.0);
+    coef_.order = 0;
     stepsTaken_ = 0;
     k_ = 1;
     kOld_ = 0;
@@ -250,44 +271,27 @@ class AdamsPece final : public Stepper {
     ns_ = habs == hOld_ ? nsOld_ : 0;
     if (ns_ <= kOld_) ++ns_;
 
-    // Coefficients of this step.
-    std::array<double, kSize> psiNew{}, alpha{}, sigma{}, a{}, b{};
-    psiNew[1] = h;
-    alpha[1] = 1.0;
-    beta_[1] = 1.0;
-    sigma[1] = 1.0;
-    for (int i = 2; i <= k; ++i) {
-      psiNew[i] = h + psi_[i - 1];
-      alpha[i] = h / psiNew[i];
-      beta_[i] = beta_[i - 1] * psiNew[i - 1] / psi_[i - 1];
-    }
-    for (int i = 1; i <= k; ++i) {
-      sigma[i + 1] = i * alpha[i] * sigma[i];
-      a[i] = alpha[i];
-      b[i] = 1.0 - alpha[i];
-    }
-    integrateProducts(a.data(), b.data(), k + 1, g_.data());
-
-    predict(k, n_, beta_.data(), g_.data(), phi_.data(), y_.data(), h, p_.data(), fsum_.data());
+    const StepCoefficients& c = coefficients(h, k);
+    predict(k, n_, c.beta.data(), c.g.data(), phi_.data(), y_.data(), h, p_.data(), fsum_.data());
     // Evaluate.
     problem.eval(tNew, p_, fp_);
 
     // Error estimates of this order and of the lower ones, all weighted by y and p, and the
     // corrector of order k + 1.
     const bool jump = k >= 2 && stepsTaken_ > k;
-    const double betaTop = jump ? beta_[k] * (h + psi_[k - 1]) / psi_[k] : 0.0;
-    const double hg = h * g_[k + 1];
+    const double betaTop = jump ? c.beta[k] * (h + psi_[k - 1]) / psi_[k] : 0.0;
+    const double hg = h * c.g[k + 1];
     const TrialNorms norms =
-        estimate(k, n_, fp_.data(), fsum_.data(), y_.data(), p_.data(), phi_.data(), beta_.data(),
+        estimate(k, n_, fp_.data(), fsum_.data(), y_.data(), p_.data(), phi_.data(), c.beta.data(),
                  betaTop, hg, control_.relTol, control_.absTol, yCorrected_.data());
     const double absH = std::abs(h);
     normE_ = norms.e.value();
-    double err = absH * std::abs(g_[k] - g_[k + 1]) * normE_;
+    double err = absH * std::abs(c.g[k] - c.g[k + 1]) * normE_;
     if (jump) err = std::max(err, jumpError(k, betaTop, norms.lastTop.value(), absH));
-    erk_ = absH * sigma[k + 1] * kErrorConstant[k] * normE_;
+    erk_ = absH * c.sigma[k + 1] * kErrorConstant[k] * normE_;
     erkm1_ = erkm2_ = 0.0;
-    if (k >= 2) erkm1_ = absH * sigma[k] * kErrorConstant[k - 1] * norms.lower1.value();
-    if (k >= 3) erkm2_ = absH * sigma[k - 1] * kErrorConstant[k - 2] * norms.lower2.value();
+    if (k >= 2) erkm1_ = absH * c.sigma[k] * kErrorConstant[k - 1] * norms.lower1.value();
+    if (k >= 3) erkm2_ = absH * c.sigma[k - 1] * kErrorConstant[k - 2] * norms.lower2.value();
     knew_ = k;
     if (k == 2 && erkm1_ <= 0.5 * erk_) knew_ = 1;
     if (k > 2 && std::max(erkm1_, erkm2_) <= erk_) knew_ = k - 1;
@@ -308,7 +312,7 @@ class AdamsPece final : public Stepper {
     // new solution.
     const bool weighUp = k + 1 <= ns_;
     normUp_ =
-        updateDifferences(k, n_, fNew_.data(), fsum_.data(), beta_.data(), phi_.data(),
+        updateDifferences(k, n_, fNew_.data(), fsum_.data(), coef_.beta.data(), phi_.data(),
                           phiNext_.data(), y_.data(), weighUp, control_.relTol, control_.absTol);
     std::swap(phi_, phiNext_);
     for (int i = kSize - 1; i >= 2; --i) psi_[i] = h + psi_[i - 1];
@@ -391,6 +395,35 @@ class AdamsPece final : public Stepper {
     return shrink * trial.absh;
   }
 
+  // The coefficients of a step of size h from the steps in psi_, for the orders up to k. They
+  // depend on h and psi_1 .. psi_{k-1} alone, which stay the same to the bit once steps of one
+  // size have repeated more often than the order; those of the last trial are then taken again.
+  const StepCoefficients& coefficients(double h, int k) {
+    StepCoefficients& c = coef_;
+    if (c.order >= k && c.h == h &&
+        std::equal(psi_.begin() + 1, psi_.begin() + k, c.psi.begin() + 1))
+      return c;
+    std::array<double, kSize> psiNew, alpha, b;
+    psiNew[1] = h;
+    alpha[1] = 1.0;
+    c.beta[1] = 1.0;
+    c.sigma[1] = 1.0;
+    for (int i = 2; i <= k; ++i) {
+      psiNew[i] = h + psi_[i - 1];
+      alpha[i] = h / psiNew[i];
+      c.beta[i] = c.beta[i - 1] * psiNew[i - 1] / psi_[i - 1];
+    }
+    for (int i = 1; i <= k; ++i) {
+      c.sigma[i + 1] = i * alpha[i] * c.sigma[i];
+      b[i] = 1.0 - alpha[i];
+    }
+    integrateProducts(alpha.data(), b.data(), k + 1, c.g.data());
+    c.h = h;
+    c.order = k;
+    c.psi = psi_;
+    return c;
+  }
+
   // A k+1-st difference far larger than the one of the last step means that the derivative
   // did not behave like a polynomial over the step: typically a switch in a forcing term inside
   // the step or at its end that the caller did not name as a breakpoint (steps never cross the
@@ -407,7 +440,7 @@ class AdamsPece final : public Stepper {
           errorWeight(std::max(std::abs(y_[l]), std::abs(p_[l])), control_.relTol, control_.absTol);
       jump.add((fp_[l] - fsum_[l]) - betaTop * top[l], w);
     }
-    return absH * g_[k + 1] * jump.value();
+    return absH * coef_.g[k + 1] * jump.value();
   }
 
   // Integral of the polynomial that interpolates f at t_{n+1}, ..., t_{n+1-kOld}, taken from
@@ -431,15 +464,15 @@ class AdamsPece final : public Stepper {
   Vec phiNext_;                      // where commit forms phi_i(n+1)
   std::array<double, kSize> psi_{};  // psi_i(n), exact for i <= stepsTaken_
   long stepsTaken_ = 0;
-  std::array<double, kSize> beta_{}, g_{};  // the trial step's beta_i and g_i
-  int k_ = 1;                               // order of the next step
-  int kOld_ = 0;                            // order of the last accepted step
-  int ns_ = 0;          // steps of the trial's size in a row, the trial included
-  int nsOld_ = 0;       // steps of size hOld_ in a row
-  double hOld_ = 0;     // magnitude of the last accepted step
-  bool phase1_ = true;  // start-up: raise the order and double the step until that stops paying
-  double hCap_ = 0;     // the cap on the steps after a rejection ...
-  int capSteps_ = 0;    // ... for this many accepted steps more
+  StepCoefficients coef_;  // the trial step's, or those of a step before it that are the same
+  int k_ = 1;              // order of the next step
+  int kOld_ = 0;           // order of the last accepted step
+  int ns_ = 0;             // steps of the trial's size in a row, the trial included
+  int nsOld_ = 0;          // steps of size hOld_ in a row
+  double hOld_ = 0;        // magnitude of the last accepted step
+  bool phase1_ = true;     // start-up: raise the order and double the step until that stops paying
+  double hCap_ = 0;        // the cap on the steps after a rejection ...
+  int capSteps_ = 0;       // ... for this many accepted steps more
   // The trial's error estimates: of order k (erk_), k - 1 and k - 2, and the order they suggest.
   double normE_ = 0, erk_ = 0, erkm1_ = 0, erkm2_ = 0;
   int knew_ = 1;
