@@ -68,6 +68,14 @@ std::array<double, kSize> adamsMoultonErrorConstants() {
 
 const std::array<double, kSize> kErrorConstant = adamsMoultonErrorConstants();
 
+// kPowerOfTwo[i] = 2^i, exactly.
+constexpr std::array<double, kSize> kPowerOfTwo = [] {
+  std::array<double, kSize> p{};
+  p[0] = 1.0;
+  for (int i = 1; i < kSize; ++i) p[i] = 2.0 * p[i - 1];
+  return p;
+}();
+
 // The loops that write several rows of one array: the rows never overlap, which the compiler
 // cannot tell from a row length known only at run time. And the loops of a compile-time length
 // that are to unroll completely.
@@ -314,7 +322,7 @@ class AdamsPece final : public Stepper {
     normUp_ =
         updateDifferences(k, n_, fNew_.data(), fsum_.data(), coef_.beta.data(), phi_.data(),
                           phiNext_.data(), y_.data(), weighUp, control_.relTol, control_.absTol);
-    std::swap(phi_, phiNext_);
+    phi_.swap(phiNext_);
     for (int i = kSize - 1; i >= 2; --i) psi_[i] = h + psi_[i - 1];
     psi_[1] = h;
     ++stepsTaken_;
@@ -365,7 +373,7 @@ class AdamsPece final : public Stepper {
     k_ = kNext;
 
     double next;
-    if (phase1_ || kTarget >= erkNext * std::ldexp(1.0, kNext + 1)) {
+    if (phase1_ || kTarget >= erkNext * kPowerOfTwo[kNext + 1]) {
       next = 2.0 * habs;
     } else if (kTarget >= erkNext) {
       next = habs;
