@@ -42,13 +42,13 @@ inline double typicalMagnitude(double relTol, double absTol) { return absTol / r
 // integer maximum vectorises where a floating-point one, with its NaN rules, does not.
 struct MaxRatio {
   std::int64_t maxBits = 0;  // of 0.0
-  std::int64_t nan = 0;      // as wide as the bits, so that both share vector lanes
+  std::int64_t nan = 0;      // all ones once a ratio was NaN: a comparison's own vector mask
 
   void add(double e, double w) {
     const double r = std::abs(e) / w;
     const std::int64_t bits = std::bit_cast<std::int64_t>(r);
     maxBits = bits > maxBits ? bits : maxBits;
-    nan |= r != r;
+    nan |= -static_cast<std::int64_t>(r != r);
   }
   double value() const {
     return nan ? std::numeric_limits<double>::quiet_NaN() : std::bit_cast<double>(maxBits);
