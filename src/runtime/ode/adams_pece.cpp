@@ -227,9 +227,9 @@ RT_VECTOR_CLONES void interpolateDifferences(int ki, std::size_t n, const double
       });
 }
 
-// The coefficients of one step, for the orders up to `order` (none while it is 0): beta_i and
-// sigma_i (i <= order + 1 for sigma) and g_i (i <= order + 1), with the step size and the psi_i
-// they were formed from.
+// The coefficients of one step for the orders up to `order` (none while it is 0): beta_i for
+// i <= order, sigma_i and g_i for i <= order + 1; with the step size and the psi_i they were
+// formed from.
 struct StepCoefficients {
   int order = 0;
   double h = 0;
@@ -457,7 +457,7 @@ class AdamsPece final : public Stepper {
     yq.resize(n_);
     const double hi = tq - t_;
     const int ki = kOld_ + 1;
-    std::array<double, kSize> a{}, b{}, c{};
+    std::array<double, kSize> a, b, c;
     for (int j = 1; j < ki; ++j) {
       a[j] = hi / psi_[j];
       b[j] = (j == 1 ? 0.0 : psi_[j - 1]) / psi_[j];
@@ -468,7 +468,7 @@ class AdamsPece final : public Stepper {
 
  private:
   std::size_t n_ = 0;
-  Vec phi_;                          // phi_i(n), i = 1..k+2, at i n_ (rows above k+2 are not read)
+  Vec phi_;                          // phi_i(n) from i n_ on, i = 1..kOld_+2 (no row above is read)
   Vec phiNext_;                      // where commit forms phi_i(n+1)
   std::array<double, kSize> psi_{};  // psi_i(n), exact for i <= stepsTaken_
   long stepsTaken_ = 0;
