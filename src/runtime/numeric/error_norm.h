@@ -55,21 +55,14 @@ struct MaxRatio {
   }
 };
 
+// The two norms are compiled apart, so that their loops vectorise as wide as the processor
+// allows (see runtime/linalg/vector_clones.h).
 // max_i |e_i| / w_i. NaN in e or w gives NaN, which callers treat as a failure.
-inline double weightedMaxNorm(const std::vector<double>& e, const std::vector<double>& w) {
-  MaxRatio norm;
-  for (std::size_t i = 0; i < e.size(); ++i) norm.add(e[i], w[i]);
-  return norm.value();
-}
+double weightedMaxNorm(const std::vector<double>& e, const std::vector<double>& w);
 
 // max_i |e_i| / max(absTol, relTol max(|ya_i|, |yb_i|)). NaN or Inf in e gives a non-finite
 // result, which callers must treat as a rejected step.
-inline double errorNorm(const std::vector<double>& e, const std::vector<double>& ya,
-                        const std::vector<double>& yb, double relTol, double absTol) {
-  MaxRatio err;
-  for (std::size_t i = 0; i < e.size(); ++i)
-    err.add(e[i], errorWeight(std::max(std::abs(ya[i]), std::abs(yb[i])), relTol, absTol));
-  return err.value();
-}
+double errorNorm(const std::vector<double>& e, const std::vector<double>& ya,
+                 const std::vector<double>& yb, double relTol, double absTol);
 
 }  // namespace rt
