@@ -1,8 +1,10 @@
 #pragma once
 // Error weights and the weighted maximum norm: a scaled error of 1 is exactly at tolerance.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -32,31 +34,35 @@ inline void errorWeights(const std::vector<double>& ya, const std::vector<double
 // absolute and the relative tolerance weigh alike.
 inline double typicalMagnitude(double relTol, double absTol) { return absTol / relTol; }
 
-// max_i |e_i| / w_i. NaN in e or w gives NaN, which callers treat as a failure.
-inline double weightedMaxNorm(const std::vector<double>& e, const std::vector<double>& w) {
-  double norm = 0.0;
-  bool nan = false;
-  for (std::size_t i = 0; i < e.size(); ++i) {
-    const double r = std::abs(e[i]) / w[i];
-    norm = r > norm ? r : norm;
-    nan |= r != r;
+// The running maximum of |e_i| / w_i that the norms below take, one component at a time; a
+// NaN ratio makes the result NaN. Loops that form several norms in one pass keep one each.
+// The maximum is kept as the bits of the largest ratio: non-negative doubles order as their bit
+// patterns do as signed integers, and negative ones (from a negative weight) have negative
+// patterns that never pass the 0.0 it starts from, so it is the largest ratio exactly, and an
+// integer maximum vectorises where a floating-point one, with its NaN rules, does not.
+struct MaxRatio {
+  std::int64_t maxBits = 0;  // of 0.0
+  std::int64_t nan = 0;      // all ones once a ratio was NaN: a comparison's own vector mask
+
+  void add(double e, double w) {
+    const double r = std::abs(e) / w;
+    const std::int64_t bits = std::bit_cast<std::int64_t>(r);
+    maxBits = bits > maxBits ? bits : maxBits;
+    nan |= -static_cast<std::int64_t>(r != r);
   }
-  return nan ? std::numeric_limits<double>::quiet_NaN() : norm;
-}
+  double value() const {
+    return nan ? std::numeric_limits<double>::quiet_NaN() : std::bit_cast<double>(maxBits);
+  }
+};
+
+// The two norms are compiled apart, so that their loops vectorise as wide as the processor
+// allows (see runtime/linalg/vector_clones.h).
+// max_i |e_i| / w_i. NaN in e or w gives NaN, which callers treat as a failure.
+double weightedMaxNorm(const std::vector<double>& e, const std::vector<double>& w);
 
 // max_i |e_i| / max(absTol, relTol max(|ya_i|, |yb_i|)). NaN or Inf in e gives a non-finite
 // result, which callers must treat as a rejected step.
-inline double errorNorm(const std::vector<double>& e, const std::vector<double>& ya,
-                        const std::vector<double>& yb, double relTol, double absTol) {
-  double err = 0.0;
-  bool nan = false;
-  for (std::size_t i = 0; i < e.size(); ++i) {
-    const double w = errorWeight(std::max(std::abs(ya[i]), std::abs(yb[i])), relTol, absTol);
-    const double r = std::abs(e[i]) / w;
-    err = r > err ? r : err;
-    nan |= r != r;
-  }
-  return nan ? std::numeric_limits<double>::quiet_NaN() : err;
-}
+double errorNorm(const std::vector<double>& e, const std::vector<double>& ya,
+                 const std::vector<double>& yb, double relTol, double absTol);
 
 }  // namespace rt

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "runtime/linalg/vector_clones.h"
 #include "runtime/numeric/error_norm.h"
@@ -66,91 +68,196 @@ std::array<double, kSize> adamsMoultonErrorConstants() {
 
 const std::array<double, kSize> kErrorConstant = adamsMoultonErrorConstants();
 
-// out[i] = integral over s in [0, 1] of prod_{j=1}^{i-1} (a[j] s + b[j]), for i = 1..count.
-void integrateProducts(const double* a, const double* b, int count, double* out) {
-  std::array<double, kSize> poly{};  // coefficients in s, lowest degree first
-  poly[0] = 1.0;
-  int degree = 0;
-  for (int i = 1; i <= count; ++i) {
-    if (i > 1) {
-      // poly *= (a[i-1] s + b[i-1])
-      ++degree;
-      poly[degree] = 0.0;
-      for (int m = degree; m >= 1; --m) poly[m] = poly[m] * b[i - 1] + poly[m - 1] * a[i - 1];
-      poly[0] *= b[i - 1];
-    }
-    double integral = 0.0;
-    for (int m = 0; m <= degree; ++m) integral += poly[m] / (m + 1);
-    out[i] = integral;
+// kPowerOfTwo[i] = 2^i, exactly.
+constexpr std::array<double, kSize> kPowerOfTwo = [] {
+  std::array<double, kSize> p{};
+  p[0] = 1.0;
+  for (int i = 1; i < kSize; ++i) p[i] = 2.0 * p[i - 1];
+  return p;
+}();
+
+// The loops that write several rows of one array: the rows never overlap, which the compiler
+// cannot tell from a row length known only at run time. And the loops of a compile-time length
+// that are to unroll completely.
+#if defined(__GNUC__) && !defined(__clang__)
+#define RT_DISJOINT_ROWS _Pragma("GCC ivdep")
+#define RT_UNROLL _Pragma("GCC unroll 16")
+#else
+#define RT_DISJOINT_ROWS
+#define RT_UNROLL
+#endif
+
+// Loops whose length is one of a few small counts take it as a compile-time constant:
+// kernel(std::integral_constant<int, K>{}) runs for K == k, 1 <= k <= Max. The loops over the
+// differences and the coefficients then unroll, and the one over the components vectorises with
+// its sums kept in registers.
+template <int Max, class Kernel>
+[[gnu::always_inline]] inline void withCount(int k, Kernel&& kernel) {
+  [&]<int... Ks>(std::integer_sequence<int, Ks...>) __attribute__((always_inline)) {
+    ((k == Ks + 1 ? kernel(std::integral_constant<int, Ks + 1>{}) : void()), ...);
   }
+  (std::make_integer_sequence<int, Max>{});
 }
 
-// phi*_i = beta_i phi_i for i = k .. 1, with the predictor's sums sum_i g_i phi*_i (sumP) and
-// sum_i phi*_i (sumF) added in that order for every component.
-RT_VECTOR_CLONES void predictDifferences(int k, const double* beta, const double* g,
-                                         const std::array<Vec, kSize>& phi,
-                                         std::array<Vec, kSize>& phiStar, Vec& sumP, Vec& sumF) {
-  const std::size_t n = sumP.size();
-  std::fill(sumP.begin(), sumP.end(), 0.0);
-  std::fill(sumF.begin(), sumF.end(), 0.0);
-  for (int i = k; i >= 1; --i) {
-    const double bi = beta[i], gi = g[i];
-    const double* __restrict from = phi[i].data();
-    double* __restrict star = phiStar[i].data();
-    double* __restrict sp = sumP.data();
-    double* __restrict sf = sumF.data();
+// out[i] = integral over s in [0, 1] of prod_{j=1}^{i-1} (a[j] s + b[j]), for i = 1..count,
+// count <= kMaxOrder + 1.
+RT_VECTOR_CLONES void integrateProducts(const double* a, const double* b, int count, double* out) {
+  withCount<kMaxOrder + 1>(
+      count, [&](auto countK) __attribute__((always_inline)) {
+        constexpr int C = countK;
+        double poly[C];  // coefficients in s, lowest degree first
+        poly[0] = 1.0;
+        RT_UNROLL
+        for (int i = 1; i <= C; ++i) {
+          const int degree = i - 1;
+          if (i > 1) {
+            // poly *= (a[i-1] s + b[i-1])
+            poly[degree] = 0.0;
+            RT_UNROLL
+            for (int m = degree; m >= 1; --m) poly[m] = poly[m] * b[i - 1] + poly[m - 1] * a[i - 1];
+            poly[0] *= b[i - 1];
+          }
+          double integral = 0.0;
+          RT_UNROLL
+          for (int m = 0; m <= degree; ++m) integral += poly[m] / (m + 1);
+          out[i] = integral;
+        }
+      });
+}
+
+// The predictor p = y + h sum_{i=k..1} g_i phi*_i and sumF = sum_{i=k..1} phi*_i, with
+// phi*_i = beta_i phi_i; both sums start at 0.0 and add the terms in that order.
+RT_VECTOR_CLONES void predict(int k, std::size_t n, const double* beta, const double* g,
+                              const double* __restrict phi, const double* __restrict y, double h,
+                              double* __restrict p, double* __restrict sumF) {
+  withCount<kMaxOrder>(
+      k, [&](auto count) __attribute__((always_inline)) {
+        for (std::size_t l = 0; l < n; ++l) {
+          double sp = 0.0, sf = 0.0;
+          for (int i = count; i >= 1; --i) {
+            const double ps = beta[i] * phi[i * n + l];
+            sp += g[i] * ps;
+            sf += ps;
+          }
+          p[l] = y[l] + h * sp;
+          sumF[l] = sf;
+        }
+      });
+}
+
+// The weighted norms of a trial, with the weights of y and p: of e, the k+1-st difference at the
+// new point; of e + phi*_k and e + phi*_k + phi*_{k-1}, the ones the orders k-1 and k-2 would
+// leave (for k >= 2 and 3); and of beta_{k+1} phi_{k+1}, the last step's k+1-st difference.
+struct TrialNorms {
+  MaxRatio e, lower1, lower2, lastTop;
+};
+
+// e = fp - sumF and the extrapolated corrector yc = p + hg e, with the norms above (lastTop from
+// betaTop = beta_{k+1}).
+RT_VECTOR_CLONES TrialNorms estimate(int k, std::size_t n, const double* __restrict fp,
+                                     const double* __restrict sumF, const double* __restrict y,
+                                     const double* __restrict p, const double* __restrict phi,
+                                     const double* beta, double betaTop, double hg, double relTol,
+                                     double absTol, double* __restrict yc) {
+  TrialNorms norms;
+  withCount<kMaxOrder>(
+      k, [&](auto count) __attribute__((always_inline)) {
+        constexpr int K = count;
+        for (std::size_t l = 0; l < n; ++l) {
+          const double e = fp[l] - sumF[l];
+          const double w = errorWeight(std::max(std::abs(y[l]), std::abs(p[l])), relTol, absTol);
+          yc[l] = p[l] + hg * e;
+          norms.e.add(e, w);
+          if constexpr (K >= 2) {
+            const double lower1 = e + beta[K] * phi[K * n + l];
+            norms.lower1.add(lower1, w);
+            if constexpr (K >= 3) norms.lower2.add(lower1 + beta[K - 1] * phi[(K - 1) * n + l], w);
+          }
+          norms.lastTop.add(betaTop * phi[(K + 1) * n + l], w);
+        }
+      });
+  return norms;
+}
+
+// The differences at the new point into `next`: phi_{k+1} = fNew - sumF, phi_{k+2} = phi_{k+1}
+// minus the old phi_{k+1}, and phi_i = phi_{i+1} + phi*_i for i = k .. 1. Where `weigh`,
+// returns the norm of phi_{k+2} with the weights of y, the new solution.
+RT_VECTOR_CLONES double updateDifferences(int k, std::size_t n, const double* __restrict fNew,
+                                          const double* __restrict sumF, const double* beta,
+                                          const double* __restrict phi, double* __restrict next,
+                                          const double* __restrict y, bool weigh, double relTol,
+                                          double absTol) {
+  MaxRatio top;
+  const auto rows = [&](auto count, auto weighs) __attribute__((always_inline)) {
+    constexpr int K = count;
+    RT_DISJOINT_ROWS
     for (std::size_t l = 0; l < n; ++l) {
-      const double ps = bi * from[l];
-      star[l] = ps;
-      sp[l] += gi * ps;
-      sf[l] += ps;
+      const double d = fNew[l] - sumF[l];
+      const double above = d - phi[(K + 1) * n + l];
+      next[(K + 2) * n + l] = above;
+      next[(K + 1) * n + l] = d;
+      double sum = d;
+      for (int i = K; i >= 1; --i) {
+        sum = sum + beta[i] * phi[i * n + l];
+        next[i * n + l] = sum;
+      }
+      if constexpr (weighs) top.add(above, errorWeight(std::abs(y[l]), relTol, absTol));
     }
-  }
+  };
+  withCount<kMaxOrder>(
+      k, [&](auto count) __attribute__((always_inline)) {
+        if (weigh) rows(count, std::true_type{});
+        else rows(count, std::false_type{});
+      });
+  return top.value();
 }
 
-// The differences at the new point: phi_{k+1} = f_new - sumF, phi_{k+2} = phi_{k+1} minus the
-// old phi_{k+1}, and phi_i = phi_{i+1} + phi*_i for i = k .. 1.
-RT_VECTOR_CLONES void updateDifferences(int k, const Vec& fNew, const Vec& sumF,
-                                        const std::array<Vec, kSize>& phiStar,
-                                        std::array<Vec, kSize>& phi) {
-  const std::size_t n = fNew.size();
-  double* __restrict above = phi[k + 2].data();
-  double* __restrict top = phi[k + 1].data();
-  for (std::size_t l = 0; l < n; ++l) {
-    const double d = fNew[l] - sumF[l];
-    above[l] = d - top[l];
-    top[l] = d;
-  }
-  for (int i = k; i >= 1; --i) {
-    const double* __restrict next = phi[i + 1].data();
-    const double* __restrict star = phiStar[i].data();
-    double* __restrict to = phi[i].data();
-    for (std::size_t l = 0; l < n; ++l) to[l] = next[l] + star[l];
-  }
+// yq = y + hi sum_{i=ki..1} c_i phi_i, the sum from 0.0 in that order.
+RT_VECTOR_CLONES void interpolateDifferences(int ki, std::size_t n, const double* c,
+                                             const double* __restrict phi,
+                                             const double* __restrict y, double hi,
+                                             double* __restrict yq) {
+  withCount<kMaxOrder + 1>(
+      ki, [&](auto count) __attribute__((always_inline)) {
+        for (std::size_t l = 0; l < n; ++l) {
+          double s = 0.0;
+          for (int i = count; i >= 1; --i) s += c[i] * phi[i * n + l];
+          yq[l] = y[l] + hi * s;
+        }
+      });
 }
+
+// The coefficients of one step for the orders up to `order` (none while it is 0): beta_i for
+// i <= order, sigma_i and g_i for i <= order + 1; with the step size and the psi_i they were
+// formed from.
+struct StepCoefficients {
+  int order = 0;
+  double h = 0;
+  std::array<double, kSize> psi{};
+  std::array<double, kSize> beta{}, sigma{}, g{};
+};
 
 class AdamsPece final : public Stepper {
  private:
   void begin(const Vec& f0) override {
     n_ = f0.size();
-    for (Vec& v : phiStar_) v.assign(n_, 0.0);
+    phi_.assign(kSize * n_, 0.0);
+    phiNext_.assign(kSize * n_, 0.0);
     p_.assign(n_, 0.0);
     fp_.assign(n_, 0.0);
     fsum_.assign(n_, 0.0);
-    e_.assign(n_, 0.0);
-    work_.assign(n_, 0.0);
+    yCorrected_.assign(n_, 0.0);
     fNew_.assign(n_, 0.0);
-    sumP_.assign(n_, 0.0);
-    weight_.assign(n_, 0.0);
     resume(f0);
     hNext_ = startingStep(f0, 1);
   }
 
   // A restart discards the differences: order 1 and the start-up phase again.
   void resume(const Vec& f) override {
-    for (Vec& v : phi_) v.assign(n_, 0.0);
-    phi_[1] = f;
+    std::fill(phi_.begin(), phi_.end(), 0.0);
+    std::copy(f.begin(), f.end(), phi_.begin() + n_);
     psi_.fill(0.0);
+    coef_.order = 0;
     stepsTaken_ = 0;
     k_ = 1;
     kOld_ = 0;
@@ -163,8 +270,6 @@ class AdamsPece final : public Stepper {
 
   TrialResult attempt(const Trial& trial) override {
     Problem& problem = *problem_;
-    const double relTol = control_.relTol;
-    const double absTol = control_.absTol;
     const double habs = trial.absh;
     const double tNew = trial.tNew;
     const double h = trial.h;
@@ -174,54 +279,34 @@ class AdamsPece final : public Stepper {
     ns_ = habs == hOld_ ? nsOld_ : 0;
     if (ns_ <= kOld_) ++ns_;
 
-    // Coefficients of this step.
-    std::array<double, kSize> psiNew{}, alpha{}, beta{}, sigma{}, a{}, b{};
-    psiNew[1] = h;
-    alpha[1] = 1.0;
-    beta[1] = 1.0;
-    sigma[1] = 1.0;
-    for (int i = 2; i <= k; ++i) {
-      psiNew[i] = h + psi_[i - 1];
-      alpha[i] = h / psiNew[i];
-      beta[i] = beta[i - 1] * psiNew[i - 1] / psi_[i - 1];
-    }
-    for (int i = 1; i <= k; ++i) {
-      sigma[i + 1] = i * alpha[i] * sigma[i];
-      a[i] = alpha[i];
-      b[i] = 1.0 - alpha[i];
-    }
-    integrateProducts(a.data(), b.data(), k + 1, g_.data());
-
-    predictDifferences(k, beta.data(), g_.data(), phi_, phiStar_, sumP_, fsum_);
-    for (std::size_t l = 0; l < n_; ++l) p_[l] = y_[l] + h * sumP_[l];
+    const StepCoefficients& c = coefficients(h, k);
+    predict(k, n_, c.beta.data(), c.g.data(), phi_.data(), y_.data(), h, p_.data(), fsum_.data());
     // Evaluate.
     problem.eval(tNew, p_, fp_);
-    for (std::size_t l = 0; l < n_; ++l) e_[l] = fp_[l] - fsum_[l];
 
-    // Error estimates of this order and of the lower ones, all weighted by y and p.
-    errorWeights(y_, p_, relTol, absTol, weight_);
+    // Error estimates of this order and of the lower ones, all weighted by y and p, and the
+    // corrector of order k + 1.
+    const bool jump = k >= 2 && stepsTaken_ > k;
+    const double betaTop = jump ? c.beta[k] * (h + psi_[k - 1]) / psi_[k] : 0.0;
+    const double hg = h * c.g[k + 1];
+    const TrialNorms norms =
+        estimate(k, n_, fp_.data(), fsum_.data(), y_.data(), p_.data(), phi_.data(), c.beta.data(),
+                 betaTop, hg, control_.relTol, control_.absTol, yCorrected_.data());
     const double absH = std::abs(h);
-    normE_ = weightedMaxNorm(e_, weight_);
-    double err = absH * std::abs(g_[k] - g_[k + 1]) * normE_;
-    if (k >= 2 && stepsTaken_ > k) err = std::max(err, jumpError(h, k, beta[k], normE_, absH));
-    erk_ = absH * sigma[k + 1] * kErrorConstant[k] * normE_;
+    normE_ = norms.e.value();
+    double err = absH * std::abs(c.g[k] - c.g[k + 1]) * normE_;
+    if (jump) err = std::max(err, jumpError(k, betaTop, norms.lastTop.value(), absH));
+    erk_ = absH * c.sigma[k + 1] * kErrorConstant[k] * normE_;
     erkm1_ = erkm2_ = 0.0;
-    if (k >= 2) {
-      for (std::size_t l = 0; l < n_; ++l) work_[l] = e_[l] + phiStar_[k][l];
-      erkm1_ = absH * sigma[k] * kErrorConstant[k - 1] * weightedMaxNorm(work_, weight_);
-    }
-    if (k >= 3) {
-      for (std::size_t l = 0; l < n_; ++l) work_[l] += phiStar_[k - 1][l];
-      erkm2_ = absH * sigma[k - 1] * kErrorConstant[k - 2] * weightedMaxNorm(work_, weight_);
-    }
+    if (k >= 2) erkm1_ = absH * c.sigma[k] * kErrorConstant[k - 1] * norms.lower1.value();
+    if (k >= 3) erkm2_ = absH * c.sigma[k - 1] * kErrorConstant[k - 2] * norms.lower2.value();
     knew_ = k;
     if (k == 2 && erkm1_ <= 0.5 * erk_) knew_ = 1;
     if (k > 2 && std::max(erkm1_, erkm2_) <= erk_) knew_ = k - 1;
 
     if (!(err <= 1.0)) return {TrialOutcome::Ok, err};
-    // Correct with order k + 1, then evaluate at the corrected value.
-    const double hg = h * g_[k + 1];
-    for (std::size_t l = 0; l < n_; ++l) yNew_[l] = p_[l] + hg * e_[l];
+    // Take the corrected value, then evaluate there.
+    std::swap(yNew_, yCorrected_);
     problem.eval(tNew, yNew_, fNew_);
     if (!allFinite(fNew_)) return {TrialOutcome::NonFinite};
     return {TrialOutcome::Ok, err};
@@ -231,7 +316,13 @@ class AdamsPece final : public Stepper {
   void commit(const Trial& trial) override {
     const int k = k_;
     const double h = trial.h;
-    updateDifferences(k, fNew_, fsum_, phiStar_, phi_);
+    // The estimate of order k + 1 that sizeAfterAcceptance may weigh, with the weights of the
+    // new solution.
+    const bool weighUp = k + 1 <= ns_;
+    normUp_ =
+        updateDifferences(k, n_, fNew_.data(), fsum_.data(), coef_.beta.data(), phi_.data(),
+                          phiNext_.data(), y_.data(), weighUp, control_.relTol, control_.absTol);
+    phi_.swap(phiNext_);
     for (int i = kSize - 1; i >= 2; --i) psi_[i] = h + psi_[i - 1];
     psi_[1] = h;
     ++stepsTaken_;
@@ -239,7 +330,6 @@ class AdamsPece final : public Stepper {
     hOld_ = trial.absh;
     nsOld_ = ns_;
   }
-
   // Order and step size after an accepted step (after L. F. Shampine, M. K. Gordon, Computer
   // Solution of Ordinary Differential Equations, Freeman 1975, Ch. 8): in the start-up phase
   // the order rises and the step doubles; afterwards the order whose constant-step estimate is
@@ -266,9 +356,7 @@ class AdamsPece final : public Stepper {
       decided = true;
     }
     if (!decided && k + 1 <= ns_) {
-      for (std::size_t l = 0; l < n_; ++l) work_[l] = phi_[k + 2][l];
-      const double erkp1 =
-          absH * kErrorConstant[k + 1] * errorNorm(work_, y_, y_, control_.relTol, control_.absTol);
+      const double erkp1 = absH * kErrorConstant[k + 1] * normUp_;
       if (k > 1) {
         if (erkm1_ <= std::min(erk_, erkp1)) {
           kNext = k - 1;
@@ -285,7 +373,7 @@ class AdamsPece final : public Stepper {
     k_ = kNext;
 
     double next;
-    if (phase1_ || kTarget >= erkNext * std::ldexp(1.0, kNext + 1)) {
+    if (phase1_ || kTarget >= erkNext * kPowerOfTwo[kNext + 1]) {
       next = 2.0 * habs;
     } else if (kTarget >= erkNext) {
       next = habs;
@@ -315,19 +403,52 @@ class AdamsPece final : public Stepper {
     return shrink * trial.absh;
   }
 
+  // The coefficients of a step of size h from the steps in psi_, for the orders up to k. They
+  // depend on h and psi_1 .. psi_{k-1} alone, which stay the same to the bit once steps of one
+  // size have repeated more often than the order; those of the last trial are then taken again.
+  const StepCoefficients& coefficients(double h, int k) {
+    StepCoefficients& c = coef_;
+    if (c.order >= k && c.h == h &&
+        std::equal(psi_.begin() + 1, psi_.begin() + k, c.psi.begin() + 1))
+      return c;
+    std::array<double, kSize> psiNew, alpha, b;
+    psiNew[1] = h;
+    alpha[1] = 1.0;
+    c.beta[1] = 1.0;
+    c.sigma[1] = 1.0;
+    for (int i = 2; i <= k; ++i) {
+      psiNew[i] = h + psi_[i - 1];
+      alpha[i] = h / psiNew[i];
+      c.beta[i] = c.beta[i - 1] * psiNew[i - 1] / psi_[i - 1];
+    }
+    for (int i = 1; i <= k; ++i) {
+      c.sigma[i + 1] = i * alpha[i] * c.sigma[i];
+      b[i] = 1.0 - alpha[i];
+    }
+    integrateProducts(alpha.data(), b.data(), k + 1, c.g.data());
+    c.h = h;
+    c.order = k;
+    c.psi = psi_;
+    return c;
+  }
+
   // A k+1-st difference far larger than the one of the last step means that the derivative
   // did not behave like a polynomial over the step: typically a switch in a forcing term inside
   // the step or at its end that the caller did not name as a breakpoint (steps never cross the
   // named ones). The order-k estimate then misses most of the error of the
   // extrapolated value, which is about h g_{k+1} times the jump in that difference. Smooth data
-  // seldom trip this test: their differences change slowly from step to step.
-  double jumpError(double h, int k, double betaK, double normE, double absH) {
-    const double betaK1 = betaK * (h + psi_[k - 1]) / psi_[k];
-    for (std::size_t l = 0; l < n_; ++l) work_[l] = betaK1 * phi_[k + 1][l];
-    const double normOld = weightedMaxNorm(work_, weight_);
-    if (!(normE > kJumpGrowth * normOld)) return 0.0;
-    for (std::size_t l = 0; l < n_; ++l) work_[l] = e_[l] - betaK1 * phi_[k + 1][l];
-    return absH * g_[k + 1] * weightedMaxNorm(work_, weight_);
+  // seldom trip this test: their differences change slowly from step to step. normOld is the
+  // norm of the last step's difference, betaTop phi_{k+1}.
+  double jumpError(int k, double betaTop, double normOld, double absH) const {
+    if (!(normE_ > kJumpGrowth * normOld)) return 0.0;
+    const double* top = phi_.data() + (k + 1) * n_;
+    MaxRatio jump;
+    for (std::size_t l = 0; l < n_; ++l) {
+      const double w =
+          errorWeight(std::max(std::abs(y_[l]), std::abs(p_[l])), control_.relTol, control_.absTol);
+      jump.add((fp_[l] - fsum_[l]) - betaTop * top[l], w);
+    }
+    return absH * coef_.g[k + 1] * jump.value();
   }
 
   // Integral of the polynomial that interpolates f at t_{n+1}, ..., t_{n+1-kOld}, taken from
@@ -336,39 +457,35 @@ class AdamsPece final : public Stepper {
     yq.resize(n_);
     const double hi = tq - t_;
     const int ki = kOld_ + 1;
-    std::array<double, kSize> a{}, b{}, c{};
+    std::array<double, kSize> a, b, c;
     for (int j = 1; j < ki; ++j) {
       a[j] = hi / psi_[j];
       b[j] = (j == 1 ? 0.0 : psi_[j - 1]) / psi_[j];
     }
     integrateProducts(a.data(), b.data(), ki, c.data());
-    for (std::size_t l = 0; l < n_; ++l) {
-      double s = 0.0;
-      for (int i = ki; i >= 1; --i) s += c[i] * phi_[i][l];
-      yq[l] = y_[l] + hi * s;
-    }
+    interpolateDifferences(ki, n_, c.data(), phi_.data(), y_.data(), hi, yq.data());
   }
 
  private:
   std::size_t n_ = 0;
-  std::array<Vec, kSize> phi_;       // phi_i(n), i = 1..k+2
-  std::array<Vec, kSize> phiStar_;   // phi*_i(n) of the trial step
+  Vec phi_;                          // phi_i(n) from i n_ on, i = 1..kOld_+2 (no row above is read)
+  Vec phiNext_;                      // where commit forms phi_i(n+1)
   std::array<double, kSize> psi_{};  // psi_i(n), exact for i <= stepsTaken_
   long stepsTaken_ = 0;
-  std::array<double, kSize> g_{};
-  int k_ = 1;           // order of the next step
-  int kOld_ = 0;        // order of the last accepted step
-  int ns_ = 0;          // steps of the trial's size in a row, the trial included
-  int nsOld_ = 0;       // steps of size hOld_ in a row
-  double hOld_ = 0;     // magnitude of the last accepted step
-  bool phase1_ = true;  // start-up: raise the order and double the step until that stops paying
-  double hCap_ = 0;     // the cap on the steps after a rejection ...
-  int capSteps_ = 0;    // ... for this many accepted steps more
+  StepCoefficients coef_;  // the trial step's, or those of a step before it that are the same
+  int k_ = 1;              // order of the next step
+  int kOld_ = 0;           // order of the last accepted step
+  int ns_ = 0;             // steps of the trial's size in a row, the trial included
+  int nsOld_ = 0;          // steps of size hOld_ in a row
+  double hOld_ = 0;        // magnitude of the last accepted step
+  bool phase1_ = true;     // start-up: raise the order and double the step until that stops paying
+  double hCap_ = 0;        // the cap on the steps after a rejection ...
+  int capSteps_ = 0;       // ... for this many accepted steps more
   // The trial's error estimates: of order k (erk_), k - 1 and k - 2, and the order they suggest.
   double normE_ = 0, erk_ = 0, erkm1_ = 0, erkm2_ = 0;
   int knew_ = 1;
-  Vec p_, fp_, fsum_, e_, work_, fNew_, sumP_;
-  Vec weight_;  // the trial's error weights, from y and p
+  double normUp_ = 0;  // norm of phi_{k+2}(n+1), weighted by y(n+1), where ns_ > k
+  Vec p_, fp_, fsum_, yCorrected_, fNew_;
 };
 
 }  // namespace
