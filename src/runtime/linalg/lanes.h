@@ -4,6 +4,7 @@
 // element gets exactly what the scalar operation gives a double (IEEE arithmetic, no fused
 // multiply-add), so that code written once for Lanes and for double, as forLanes runs it, keeps
 // the bits of a loop over the components one by one.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -77,19 +78,24 @@ inline void forLanes(std::size_t n, Block&& block) {
 }
 
 // The running maximum of ratios |e| / w (a maximum does not depend on the order of its terms),
-// NaN when one of them is, as weightedMaxNorm and errorNorm give it; lane by lane, the lanes
-// combined at the end.
+// NaN when one of them is: lane by lane for Lanes, the lanes combined at the end. A loop over
+// single components (whose compiler may vectorise it itself) keeps the maximum as the bits of
+// the largest ratio: non-negative doubles order as their bit patterns do as signed integers,
+// and negative ones (from a negative weight) have negative patterns that never pass the 0.0 it
+// starts from, so it is the largest ratio exactly, and an integer maximum vectorises where a
+// floating-point one, with its NaN rules, does not.
 struct MaxRatio {
   Lanes lane{};
   LaneBits nanLane{};
-  double single = 0.0;
-  bool nanSingle = false;
+  std::int64_t singleBits = 0;  // of 0.0
+  std::int64_t nanSingle = 0;   // all ones once a ratio was NaN: a comparison's own vector mask
   template <class V>
   void add(const V& e, const V& w) {
     const V r = abs(e) / w;
     if constexpr (std::is_same_v<V, double>) {
-      single = max(single, r);
-      nanSingle |= isNaN(r);
+      const std::int64_t bits = std::bit_cast<std::int64_t>(r);
+      singleBits = bits > singleBits ? bits : singleBits;
+      nanSingle |= -static_cast<std::int64_t>(r != r);
     } else {
       lane = max(lane, r);
       nanLane |= isNaN(r);
@@ -97,7 +103,7 @@ struct MaxRatio {
   }
   double value() const {
     return nanSingle || any(nanLane) ? std::numeric_limits<double>::quiet_NaN()
-                                     : max(largest(lane), single);
+                                     : max(largest(lane), std::bit_cast<double>(singleBits));
   }
 };
 

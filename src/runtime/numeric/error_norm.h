@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "runtime/linalg/lanes.h"
+
 namespace rt {
 
 // The weight of a component of magnitude `size`: max(absTol, relTol * size).
@@ -34,27 +36,8 @@ inline void errorWeights(const std::vector<double>& ya, const std::vector<double
 // absolute and the relative tolerance weigh alike.
 inline double typicalMagnitude(double relTol, double absTol) { return absTol / relTol; }
 
-// The running maximum of |e_i| / w_i that the norms below take, one component at a time; a
-// NaN ratio makes the result NaN. Loops that form several norms in one pass keep one each.
-// The maximum is kept as the bits of the largest ratio: non-negative doubles order as their bit
-// patterns do as signed integers, and negative ones (from a negative weight) have negative
-// patterns that never pass the 0.0 it starts from, so it is the largest ratio exactly, and an
-// integer maximum vectorises where a floating-point one, with its NaN rules, does not.
-struct MaxRatio {
-  std::int64_t maxBits = 0;  // of 0.0
-  std::int64_t nan = 0;      // all ones once a ratio was NaN: a comparison's own vector mask
-
-  void add(double e, double w) {
-    const double r = std::abs(e) / w;
-    const std::int64_t bits = std::bit_cast<std::int64_t>(r);
-    maxBits = bits > maxBits ? bits : maxBits;
-    nan |= -static_cast<std::int64_t>(r != r);
-  }
-  double value() const {
-    return nan ? std::numeric_limits<double>::quiet_NaN() : std::bit_cast<double>(maxBits);
-  }
-};
-
+// The norms below take their maximum with lanes::MaxRatio (runtime/linalg/lanes.h), as do the
+// loops that form several norms in one pass, one each.
 // The two norms are compiled apart, so that their loops vectorise as wide as the processor
 // allows (see runtime/linalg/vector_clones.h).
 // max_i |e_i| / w_i. NaN in e or w gives NaN, which callers treat as a failure.

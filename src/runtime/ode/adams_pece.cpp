@@ -149,7 +149,7 @@ RT_VECTOR_CLONES void predict(int k, std::size_t n, const double* beta, const do
 // new point; of e + phi*_k and e + phi*_k + phi*_{k-1}, the ones the orders k-1 and k-2 would
 // leave (for k >= 2 and 3); and of beta_{k+1} phi_{k+1}, the last step's k+1-st difference.
 struct TrialNorms {
-  MaxRatio e, lower1, lower2, lastTop;
+  lanes::MaxRatio e, lower1, lower2, lastTop;
 };
 
 // e = fp - sumF and the extrapolated corrector yc = p + hg e, with the norms above (lastTop from
@@ -187,7 +187,7 @@ RT_VECTOR_CLONES double updateDifferences(int k, std::size_t n, const double* __
                                           const double* __restrict phi, double* __restrict next,
                                           const double* __restrict y, bool weigh, double relTol,
                                           double absTol) {
-  MaxRatio top;
+  lanes::MaxRatio top;
   const auto rows = [&](auto count, auto weighs) __attribute__((always_inline)) {
     constexpr int K = count;
     RT_DISJOINT_ROWS
@@ -442,7 +442,7 @@ class AdamsPece final : public Stepper {
   double jumpError(int k, double betaTop, double normOld, double absH) const {
     if (!(normE_ > kJumpGrowth * normOld)) return 0.0;
     const double* top = phi_.data() + (k + 1) * n_;
-    MaxRatio jump;
+    lanes::MaxRatio jump;
     for (std::size_t l = 0; l < n_; ++l) {
       const double w =
           errorWeight(std::max(std::abs(y_[l]), std::abs(p_[l])), control_.relTol, control_.absTol);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,6 +67,35 @@ TEST(Lanes, MaxRatioIsTheWeightedMaximumNorm) {
       if (nanAt < n) EXPECT_TRUE(std::isnan(ratio.value())) << "n = " << n << ", NaN at " << nanAt;
       else EXPECT_EQ(ratio.value(), expected) << "n = " << n;
     }
+  }
+}
+
+// Over single components the maximum is kept as the bits of the largest ratio. It must be the
+// floating-point maximum taken one ratio at a time, to the bit: for zeros of either sign,
+// subnormal, huge and infinite ratios, and the negative ratios of a negative weight.
+TEST(Lanes, MaxRatioOfSinglesIsTheFloatingPointMaximumToTheBit) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  using Ratios = std::vector<std::pair<double, double>>;  // (e, w)
+  const std::vector<Ratios> cases = {
+      {{0.0, 1.0}, {-0.0, 1.0}},
+      {{tiny, 1.0}, {0.0, 1.0}, {tiny, 2.0}},
+      {{1.0, -1.0}, {0.5, 1.0}},
+      {{1.0, -1.0}, {0.0, -1.0}},
+      {{3.0, 1.0}, {inf, 1.0}, {1e300, 1e-300}},
+      {{1e-300, 1e300}, {2e-300, 1e300}, {1.5e-300, 1e300}},
+      {{-2.0, 3.0}, {2.0, 3.0}, {1.0, 1.5}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    rt::lanes::MaxRatio norm;
+    double expected = 0.0;
+    for (const auto& [e, w] : cases[c]) {
+      norm.add(e, w);
+      const double r = std::abs(e) / w;
+      expected = r > expected ? r : expected;
+    }
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(norm.value()), std::bit_cast<std::uint64_t>(expected))
+        << "case " << c;
   }
 }
 
