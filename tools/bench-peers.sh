@@ -77,8 +77,10 @@ for k in "${!names[@]}"; do
 done
 
 # Our jobs' floors: evaluations from methods_bench, one evaluation's cost from equations_bench.
+# The fastest of ten repetitions: on a shared machine noise only adds time.
 ns="$("$build/equations_bench" --benchmark_filter=BM_EquationsTimeSweep --benchmark_format=csv \
-  2>/dev/null | awk -F, '/TimeSweep/ {print $3}')"
+  --benchmark_repetitions=10 2>/dev/null |
+  awk -F, '/TimeSweep"?,/ && !/_(mean|median|stddev|cv)/ {if (m == "" || $3 < m) m = $3} END {print m}')"
 : >"$scratch/floors.txt"
 for m in ode45 ode113 ode15s; do
   evals="$("$build/methods_bench" --benchmark_filter="^$m/entrained/tol1e-6\$" --benchmark_min_time=0.001 \
