@@ -86,10 +86,15 @@ void ResultFile::number(double v, char end) {
   if (used_ >= kBufferBytes) flushBuffer();
 }
 
-void ResultFile::row(const double* values, std::size_t count) {
+template <class Write>
+void ResultFile::inFormat(Write write) {
   if (!file_) throw std::logic_error("write to the closed " + kind_ + " \"" + name_ + "\"");
-  if (format_ == NumberFormat::Full17) return rowOf(values, count, formatFull17);
-  rowOf(values, count, formatFixed6);
+  if (format_ == NumberFormat::Full17) write(formatFull17);
+  else write(formatFixed6);
+}
+
+void ResultFile::row(const double* values, std::size_t count) {
+  inFormat([&](auto format) { rowOf(values, count, format); });
 }
 
 template <class Format>
@@ -119,9 +124,7 @@ void ResultFile::rowOf(const double* values, std::size_t count, Format format) {
 }
 
 void ResultFile::column(const double* values, std::size_t count) {
-  if (!file_) throw std::logic_error("write to the closed " + kind_ + " \"" + name_ + "\"");
-  if (format_ == NumberFormat::Full17) return columnOf(values, count, formatFull17);
-  columnOf(values, count, formatFixed6);
+  inFormat([&](auto format) { columnOf(values, count, format); });
 }
 
 template <class Format>

@@ -48,6 +48,9 @@ class ResultFile {
 
  private:
   void flushBuffer();
+  // Calls write with the file's number formatter; fails on a closed file.
+  template <class Write>
+  void inFormat(Write write);
   template <class Format>
   void rowOf(const double* values, std::size_t count, Format format);
   template <class Format>
