@@ -92,7 +92,10 @@ void modelJacobian(RunContext& ctx, double t, const std::vector<double>& y, rt::
   }
   dualDerivatives(in, yd, d);
 
-  J.resize(kNumStates, kNumStates);
+  // Entries outside the pattern are zero in every Jacobian of the model, so a J that already
+  // holds one keeps them as they are: zeroing 441 entries took a tenth of the Jacobian's time.
+  if (J.rows != kNumStates || J.cols != kNumStates || J.a.size() != kNumStates * kNumStates)
+    J.resize(kNumStates, kNumStates);
   for (std::size_t i = 0; i < kNumStates; ++i)
     for (std::uint32_t columns = kSparsity[i]; columns != 0; columns &= columns - 1) {
       const auto j = static_cast<std::size_t>(std::countr_zero(columns));

@@ -20,13 +20,16 @@ TEST(ModelJacobian, MatchesCentralDifferences) {
   std::uniform_real_distribution<double> state(0.05, 3.0);
   for (double light : {0.0, 1.0, 0.6}) {
     RunContext ctx = testing::contextWithLight({light});
+    rt::DenseMatrix J;  // refilled at every trial, as the solvers do
     for (int trial = 0; trial < 20; ++trial) {
       std::vector<double> y(21), up, down, fUp, fDown;
       for (double& v : y) v = state(rng);
-      rt::DenseMatrix J;
       modelJacobian(ctx, 1.0, y, J);
       ASSERT_EQ(J.rows, 21u);
       ASSERT_EQ(J.cols, 21u);
+      rt::DenseMatrix fresh;
+      modelJacobian(ctx, 1.0, y, fresh);
+      EXPECT_EQ(J.a, fresh.a) << "a refilled Jacobian differs from a fresh one";
       for (std::size_t j = 0; j < 21; ++j) {
         const double h = 1e-5 * y[j];
         up = down = y;
