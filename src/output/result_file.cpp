@@ -90,7 +90,7 @@ template <class Write>
 void ResultFile::inFormat(Write write) {
   if (!file_) throw std::logic_error("write to the closed " + kind_ + " \"" + name_ + "\"");
   if (format_ == NumberFormat::Full17) write(formatFull17);
-  else write(formatFixed6);
+  else write([](double v, char* out) { return formatFixed6(v, out); });  // inlined
 }
 
 void ResultFile::row(const double* values, std::size_t count) {
