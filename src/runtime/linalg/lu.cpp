@@ -23,11 +23,32 @@ std::uint64_t below(std::uint64_t mask, std::size_t k) {
 
 }  // namespace
 
+void LU::setOrdering(bool on) {
+  if (on == ordering_) return;
+  ordering_ = on;
+  analysed_ = false;
+  order_.clear();
+}
+
 bool LU::factor(const DenseMatrix& A) {
   n_ = A.rows;
   const bool analysable = n_ <= kMaxAnalysed;
-  const bool known = analysable && samePattern(A);
-  lu_ = A;
+  ordered_ = ordering_ && analysable;
+  threshold_ = ordered_ ? kPivotThreshold : 1.0;
+  bool known;
+  if (ordered_) {
+    // The order of the pattern analysed, while A has that pattern; else one chosen for A's.
+    known = order_.size() == n_ && (permute(A), samePattern(lu_));
+    if (!known) {
+      samePattern(A);
+      chooseOrder();
+      permute(A);
+      samePattern(lu_);
+    }
+  } else {
+    known = analysable && samePattern(A);
+    lu_ = A;
+  }
   piv_.resize(n_);
   invDiag_.resize(n_);
   if (known) {
@@ -38,7 +59,8 @@ bool LU::factor(const DenseMatrix& A) {
       keepNonzeros();
       return true;
     }
-    lu_ = A;
+    if (ordered_) permute(A);
+    else lu_ = A;
   }
   analysed_ = false;
   bool finite = true;
@@ -65,6 +87,51 @@ RT_VECTOR_CLONES bool LU::samePattern(const DenseMatrix& A) {
   return analysed_ && scratch_ == pattern_;
 }
 
+// Row and column k of lu_ are order_[k] of A.
+void LU::permute(const DenseMatrix& A) {
+  lu_.rows = lu_.cols = n_;
+  lu_.a.resize(n_ * n_);
+  for (std::size_t i = 0; i < n_; ++i) {
+    const double* from = A.row(order_[i]);
+    double* to = lu_.row(i);
+    for (std::size_t j = 0; j < n_; ++j) to[j] = from[order_[j]];
+  }
+}
+
+// The Markowitz order of the diagonal pivots for the pattern in scratch_ (which it overwrites):
+// at each step the remaining diagonal entry of least (r - 1)(c - 1), the first of them on a
+// tie, and the fill its elimination brings, on bit masks of the rows and columns.
+void LU::chooseOrder() {
+  std::vector<std::uint64_t>& rows = scratch_;
+  std::vector<std::uint64_t> columns(n_, 0);
+  for (std::size_t i = 0; i < n_; ++i) {
+    rows[i] |= std::uint64_t{1} << i;
+    for (std::uint64_t m = rows[i]; m != 0; m &= m - 1)
+      columns[__builtin_ctzll(m)] |= std::uint64_t{1} << i;
+  }
+  std::uint64_t active = n_ == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n_) - 1;
+  order_.resize(n_);
+  for (std::size_t s = 0; s < n_; ++s) {
+    std::size_t p = 0;
+    long least = -1;
+    for (std::uint64_t m = active; m != 0; m &= m - 1) {
+      const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(m));
+      const long cost = static_cast<long>(__builtin_popcountll(rows[i] & active) - 1) *
+                        (__builtin_popcountll(columns[i] & active) - 1);
+      if (least < 0 || cost < least) {
+        least = cost;
+        p = i;
+      }
+    }
+    order_[s] = static_cast<std::uint32_t>(p);
+    active &= ~(std::uint64_t{1} << p);
+    const std::uint64_t right = rows[p] & active, below = columns[p] & active;
+    for (std::uint64_t m = below; m != 0; m &= m - 1) rows[__builtin_ctzll(m)] |= right;
+    for (std::uint64_t m = right; m != 0; m &= m - 1) columns[__builtin_ctzll(m)] |= below;
+  }
+  analysed_ = false;
+}
+
 RT_VECTOR_CLONES bool LU::eliminateDense(bool& finiteMultipliers) {
   for (std::size_t k = 0; k < n_; ++k) {
     std::size_t p = k;
@@ -76,6 +143,7 @@ RT_VECTOR_CLONES bool LU::eliminateDense(bool& finiteMultipliers) {
         p = i;
       }
     }
+    if (p != k && std::abs(lu_(k, k)) >= threshold_ * best) p = k;  // never for a threshold of 1
     if (!(best > 0.0) || !std::isfinite(best)) return false;
     piv_[k] = p;
     if (p != k)
@@ -149,6 +217,7 @@ RT_VECTOR_CLONES LU::Reuse LU::eliminateAnalysed() {
         p = candidates[q];
       }
     }
+    if (p != k && std::abs(lu_(k, k)) >= threshold_ * best) p = k;
     if (!(best > 0.0) || !std::isfinite(best)) return Reuse::Singular;
     if (p != piv_[k]) return Reuse::NotApplicable;
     if (p != k)
@@ -214,14 +283,30 @@ void LU::keepNonzeros() {
   swaps_.clear();
   for (std::size_t k = 0; k < n_; ++k)
     if (piv_[k] != k) swaps_.push_back(static_cast<std::uint32_t>(k));
+  if (ordered_) {
+    gather_ = order_;
+    for (const std::uint32_t k : swaps_) std::swap(gather_[k], gather_[piv_[k]]);
+  }
 }
 
 // Forward and back substitution. Every b[k] subtracts its terms in column order, as the dense
 // dot product does; a term with a zero factor leaves the sum as it is (up to the sign of a zero
 // sum), so the result is the dense one's. The row interchanges come first: those of later
-// columns never touch the rows already passed.
+// columns never touch the rows already passed. With an order, they and the order are one
+// gather of b, and the solution is scattered back by the order.
 void LU::solve(double* b) const {
+  if (ordered_) {
+    double x[kMaxAnalysed];
+    for (std::size_t k = 0; k < n_; ++k) x[k] = b[gather_[k]];
+    substitute(x);
+    for (std::size_t k = 0; k < n_; ++k) b[order_[k]] = x[k];
+    return;
+  }
   for (const std::uint32_t k : swaps_) std::swap(b[k], b[piv_[k]]);
+  substitute(b);
+}
+
+void LU::substitute(double* b) const {
   const Entry* e = lower_.data();
   for (const RowEnd& r : lowerRows_) {
     const Entry* end = lower_.data() + r.end;
