@@ -37,14 +37,17 @@ bool LU::factor(const DenseMatrix& A) {
   threshold_ = ordered_ ? kPivotThreshold : 1.0;
   bool known;
   if (ordered_) {
-    // The order of the pattern analysed, while A has that pattern; else one chosen for A's.
-    known = order_.size() == n_ && (permute(A), samePattern(lu_));
-    if (!known) {
-      samePattern(A);
+    // The order holds while A keeps the pattern it was chosen for, and so does an analysis
+    // made since.
+    samePattern(A);
+    if (order_.size() != n_ || scratch_ != orderedFor_) {
+      orderedFor_ = scratch_;
       chooseOrder();
-      permute(A);
-      samePattern(lu_);
     }
+    known = analysed_;
+    if (known && !loads_.empty())
+      for (const Load& l : loads_) lu_.a[l.to] = A.a[l.from];
+    else permute(A);
   } else {
     known = analysable && samePattern(A);
     lu_ = A;
@@ -67,7 +70,8 @@ bool LU::factor(const DenseMatrix& A) {
   if (!eliminateDense(finite)) return false;
   // With a multiplier that is not finite, zeros of the pattern may have become NaN.
   if (analysable && finite) {
-    pattern_.swap(scratch_);
+    if (ordered_) permutePattern();
+    else pattern_.swap(scratch_);
     analyse();
   }
   keepNonzeros();
@@ -98,11 +102,21 @@ void LU::permute(const DenseMatrix& A) {
   }
 }
 
-// The Markowitz order of the diagonal pivots for the pattern in scratch_ (which it overwrites):
+// The pattern of lu_ as permute() fills it, from A's, into pattern_.
+void LU::permutePattern() {
+  std::vector<std::uint32_t> position(n_);
+  for (std::size_t k = 0; k < n_; ++k) position[order_[k]] = static_cast<std::uint32_t>(k);
+  pattern_.assign(n_, 0);
+  for (std::size_t i = 0; i < n_; ++i)
+    for (std::uint64_t m = orderedFor_[order_[i]]; m != 0; m &= m - 1)
+      pattern_[i] |= std::uint64_t{1} << position[__builtin_ctzll(m)];
+}
+
+// The Markowitz order of the diagonal pivots for the pattern orderedFor_:
 // at each step the remaining diagonal entry of least (r - 1)(c - 1), the first of them on a
 // tie, and the fill its elimination brings, on bit masks of the rows and columns.
 void LU::chooseOrder() {
-  std::vector<std::uint64_t>& rows = scratch_;
+  std::vector<std::uint64_t> rows = orderedFor_;
   std::vector<std::uint64_t> columns(n_, 0);
   for (std::size_t i = 0; i < n_; ++i) {
     rows[i] |= std::uint64_t{1} << i;
@@ -196,6 +210,18 @@ void LU::analyse() {
     appendColumns(below(rows[k], k), lowerColumns_);
     lowerColumnsStart_.push_back(static_cast<std::uint32_t>(lowerColumns_.size()));
   }
+  // With an order and no interchanges, the elimination reads and writes no entry outside the
+  // final pattern of each row: the next matrix of the pattern is loaded on those alone.
+  loads_.clear();
+  bool interchanges = false;
+  for (std::size_t k = 0; k < n_; ++k) interchanges |= piv_[k] != k;
+  if (ordered_ && !interchanges)
+    for (std::size_t i = 0; i < n_; ++i)
+      for (std::uint64_t m = rows[i] | std::uint64_t{1} << i; m != 0; m &= m - 1) {
+        const std::size_t j = static_cast<std::size_t>(__builtin_ctzll(m));
+        loads_.push_back({static_cast<std::uint32_t>(i * n_ + j),
+                          static_cast<std::uint32_t>(order_[i] * n_ + order_[j])});
+      }
   analysed_ = true;
 }
 
@@ -248,6 +274,7 @@ void LU::keepNonzeros() {
   lower_.resize(analysed_ ? lowerColumns_.size() : n_ * n_);
   upper_.resize(analysed_ ? pivotRow_.size() : n_ * n_);
   lowerRows_.resize(n_);
+  lowerEnd_.resize(n_);
   upperEnd_.resize(n_ + 1);
   Entry* lower = lower_.data();
   Entry* upper = upper_.data();
@@ -265,6 +292,7 @@ void LU::keepNonzeros() {
     else
       for (std::size_t j = 0; j < k; ++j) keep(lower, q, rowk[j], j);
     if (q != first) lowerRows_[rows++] = {static_cast<std::uint32_t>(k), q};
+    if (ordered_) lowerEnd_[k] = q;
   }
   lower_.resize(q);
   lowerRows_.resize(rows);
@@ -293,20 +321,23 @@ void LU::keepNonzeros() {
 // dot product does; a term with a zero factor leaves the sum as it is (up to the sign of a zero
 // sum), so the result is the dense one's. The row interchanges come first: those of later
 // columns never touch the rows already passed. With an order, they and the order are one
-// gather of b, and the solution is scattered back by the order.
+// gather of b, on the way into forward substitution, and the solution is scattered back by the
+// order on the way out of back substitution.
 void LU::solve(double* b) const {
   if (ordered_) {
     double x[kMaxAnalysed];
-    for (std::size_t k = 0; k < n_; ++k) x[k] = b[gather_[k]];
-    substitute(x);
-    for (std::size_t k = 0; k < n_; ++k) b[order_[k]] = x[k];
+    const Entry* e = lower_.data();
+    for (std::size_t k = 0; k < n_; ++k) {
+      const Entry* end = lower_.data() + lowerEnd_[k];
+      double s = b[gather_[k]];
+      for (; e != end; ++e) s -= e->value * x[e->column];
+      x[k] = s;
+    }
+    double* y = x;
+    backSubstitute(y, [this, y, b](std::size_t k, double v) { y[k] = b[order_[k]] = v; });
     return;
   }
   for (const std::uint32_t k : swaps_) std::swap(b[k], b[piv_[k]]);
-  substitute(b);
-}
-
-void LU::substitute(double* b) const {
   const Entry* e = lower_.data();
   for (const RowEnd& r : lowerRows_) {
     const Entry* end = lower_.data() + r.end;
@@ -315,12 +346,17 @@ void LU::substitute(double* b) const {
     while (++e != end);
     b[r.row] = s;
   }
-  e = upper_.data();
+  backSubstitute(b, [b](std::size_t k, double v) { b[k] = v; });
+}
+
+template <class Store>
+void LU::backSubstitute(const double* x, Store store) const {
+  const Entry* e = upper_.data();
   for (std::size_t k = n_; k-- > 0;) {
     const Entry* end = upper_.data() + upperEnd_[k];
-    double s = b[k];
-    for (; e != end; ++e) s -= e->value * b[e->column];
-    b[k] = s * invDiag_[k];
+    double s = x[k];
+    for (; e != end; ++e) s -= e->value * x[e->column];
+    store(k, s * invDiag_[k]);
   }
 }
 

@@ -61,7 +61,9 @@ class LU {
   bool samePattern(const DenseMatrix& A);
   void chooseOrder();
   void permute(const DenseMatrix& A);
-  void substitute(double* b) const;
+  void permutePattern();
+  template <class Store>
+  void backSubstitute(const double* x, Store store) const;
 
   std::size_t n_ = 0;
   DenseMatrix lu_;
@@ -75,6 +77,12 @@ class LU {
   double threshold_ = 1.0;
   DenseMatrix permuted_;
   std::vector<std::uint32_t> order_, gather_;
+  std::vector<std::uint64_t> orderedFor_;  // the pattern of A the order was chosen for
+  // Where the analysed entries of A go in lu_, when the analysis has no interchanges.
+  struct Load {
+    std::uint32_t to, from;
+  };
+  std::vector<Load> loads_;
 
   // The factors' off-diagonal nonzeros, in column order within a row. Forward substitution
   // visits the rows of L that have some, each with the end of its entries in lower_; back
@@ -91,6 +99,7 @@ class LU {
   std::vector<Entry> lower_, upper_;
   std::vector<RowEnd> lowerRows_;
   std::vector<std::uint32_t> upperEnd_, swaps_;
+  std::vector<std::uint32_t> lowerEnd_;  // with an order: the end of every row's entries
 
   // The analysis: the pattern it was made for (a bit mask of each row's nonzeros), and for each
   // column k the rows below k that may hold a nonzero there before the interchange (the pivot
