@@ -23,11 +23,35 @@ std::uint64_t below(std::uint64_t mask, std::size_t k) {
 
 }  // namespace
 
+void LU::setOrdering(bool on) {
+  if (on == ordering_) return;
+  ordering_ = on;
+  analysed_ = false;
+  order_.clear();
+}
+
 bool LU::factor(const DenseMatrix& A) {
   n_ = A.rows;
   const bool analysable = n_ <= kMaxAnalysed;
-  const bool known = analysable && samePattern(A);
-  lu_ = A;
+  ordered_ = ordering_ && analysable;
+  threshold_ = ordered_ ? kPivotThreshold : 1.0;
+  bool known;
+  if (ordered_) {
+    // The order holds while A keeps the pattern it was chosen for, and so does an analysis
+    // made since.
+    samePattern(A);
+    if (order_.size() != n_ || scratch_ != orderedFor_) {
+      orderedFor_ = scratch_;
+      chooseOrder();
+    }
+    known = analysed_;
+    if (known && !loads_.empty())
+      for (const Load& l : loads_) lu_.a[l.to] = A.a[l.from];
+    else permute(A);
+  } else {
+    known = analysable && samePattern(A);
+    lu_ = A;
+  }
   piv_.resize(n_);
   invDiag_.resize(n_);
   if (known) {
@@ -38,14 +62,16 @@ bool LU::factor(const DenseMatrix& A) {
       keepNonzeros();
       return true;
     }
-    lu_ = A;
+    if (ordered_) permute(A);
+    else lu_ = A;
   }
   analysed_ = false;
   bool finite = true;
   if (!eliminateDense(finite)) return false;
   // With a multiplier that is not finite, zeros of the pattern may have become NaN.
   if (analysable && finite) {
-    pattern_.swap(scratch_);
+    if (ordered_) permutePattern();
+    else pattern_.swap(scratch_);
     analyse();
   }
   keepNonzeros();
@@ -65,6 +91,61 @@ RT_VECTOR_CLONES bool LU::samePattern(const DenseMatrix& A) {
   return analysed_ && scratch_ == pattern_;
 }
 
+// Row and column k of lu_ are order_[k] of A.
+void LU::permute(const DenseMatrix& A) {
+  lu_.rows = lu_.cols = n_;
+  lu_.a.resize(n_ * n_);
+  for (std::size_t i = 0; i < n_; ++i) {
+    const double* from = A.row(order_[i]);
+    double* to = lu_.row(i);
+    for (std::size_t j = 0; j < n_; ++j) to[j] = from[order_[j]];
+  }
+}
+
+// The pattern of lu_ as permute() fills it, from A's, into pattern_.
+void LU::permutePattern() {
+  std::vector<std::uint32_t> position(n_);
+  for (std::size_t k = 0; k < n_; ++k) position[order_[k]] = static_cast<std::uint32_t>(k);
+  pattern_.assign(n_, 0);
+  for (std::size_t i = 0; i < n_; ++i)
+    for (std::uint64_t m = orderedFor_[order_[i]]; m != 0; m &= m - 1)
+      pattern_[i] |= std::uint64_t{1} << position[__builtin_ctzll(m)];
+}
+
+// The Markowitz order of the diagonal pivots for the pattern orderedFor_:
+// at each step the remaining diagonal entry of least (r - 1)(c - 1), the first of them on a
+// tie, and the fill its elimination brings, on bit masks of the rows and columns.
+void LU::chooseOrder() {
+  std::vector<std::uint64_t> rows = orderedFor_;
+  std::vector<std::uint64_t> columns(n_, 0);
+  for (std::size_t i = 0; i < n_; ++i) {
+    rows[i] |= std::uint64_t{1} << i;
+    for (std::uint64_t m = rows[i]; m != 0; m &= m - 1)
+      columns[__builtin_ctzll(m)] |= std::uint64_t{1} << i;
+  }
+  std::uint64_t active = n_ == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n_) - 1;
+  order_.resize(n_);
+  for (std::size_t s = 0; s < n_; ++s) {
+    std::size_t p = 0;
+    long least = -1;
+    for (std::uint64_t m = active; m != 0; m &= m - 1) {
+      const std::size_t i = static_cast<std::size_t>(__builtin_ctzll(m));
+      const long cost = static_cast<long>(__builtin_popcountll(rows[i] & active) - 1) *
+                        (__builtin_popcountll(columns[i] & active) - 1);
+      if (least < 0 || cost < least) {
+        least = cost;
+        p = i;
+      }
+    }
+    order_[s] = static_cast<std::uint32_t>(p);
+    active &= ~(std::uint64_t{1} << p);
+    const std::uint64_t right = rows[p] & active, below = columns[p] & active;
+    for (std::uint64_t m = below; m != 0; m &= m - 1) rows[__builtin_ctzll(m)] |= right;
+    for (std::uint64_t m = right; m != 0; m &= m - 1) columns[__builtin_ctzll(m)] |= below;
+  }
+  analysed_ = false;
+}
+
 RT_VECTOR_CLONES bool LU::eliminateDense(bool& finiteMultipliers) {
   for (std::size_t k = 0; k < n_; ++k) {
     std::size_t p = k;
@@ -76,6 +157,7 @@ RT_VECTOR_CLONES bool LU::eliminateDense(bool& finiteMultipliers) {
         p = i;
       }
     }
+    if (p != k && std::abs(lu_(k, k)) >= threshold_ * best) p = k;  // never for a threshold of 1
     if (!(best > 0.0) || !std::isfinite(best)) return false;
     piv_[k] = p;
     if (p != k)
@@ -128,6 +210,18 @@ void LU::analyse() {
     appendColumns(below(rows[k], k), lowerColumns_);
     lowerColumnsStart_.push_back(static_cast<std::uint32_t>(lowerColumns_.size()));
   }
+  // With an order and no interchanges, the elimination reads and writes no entry outside the
+  // final pattern of each row: the next matrix of the pattern is loaded on those alone.
+  loads_.clear();
+  bool interchanges = false;
+  for (std::size_t k = 0; k < n_; ++k) interchanges |= piv_[k] != k;
+  if (ordered_ && !interchanges)
+    for (std::size_t i = 0; i < n_; ++i)
+      for (std::uint64_t m = rows[i] | std::uint64_t{1} << i; m != 0; m &= m - 1) {
+        const std::size_t j = static_cast<std::size_t>(__builtin_ctzll(m));
+        loads_.push_back({static_cast<std::uint32_t>(i * n_ + j),
+                          static_cast<std::uint32_t>(order_[i] * n_ + order_[j])});
+      }
   analysed_ = true;
 }
 
@@ -149,6 +243,7 @@ RT_VECTOR_CLONES LU::Reuse LU::eliminateAnalysed() {
         p = candidates[q];
       }
     }
+    if (p != k && std::abs(lu_(k, k)) >= threshold_ * best) p = k;
     if (!(best > 0.0) || !std::isfinite(best)) return Reuse::Singular;
     if (p != piv_[k]) return Reuse::NotApplicable;
     if (p != k)
@@ -179,6 +274,7 @@ void LU::keepNonzeros() {
   lower_.resize(analysed_ ? lowerColumns_.size() : n_ * n_);
   upper_.resize(analysed_ ? pivotRow_.size() : n_ * n_);
   lowerRows_.resize(n_);
+  lowerEnd_.resize(n_);
   upperEnd_.resize(n_ + 1);
   Entry* lower = lower_.data();
   Entry* upper = upper_.data();
@@ -196,6 +292,7 @@ void LU::keepNonzeros() {
     else
       for (std::size_t j = 0; j < k; ++j) keep(lower, q, rowk[j], j);
     if (q != first) lowerRows_[rows++] = {static_cast<std::uint32_t>(k), q};
+    if (ordered_) lowerEnd_[k] = q;
   }
   lower_.resize(q);
   lowerRows_.resize(rows);
@@ -214,13 +311,32 @@ void LU::keepNonzeros() {
   swaps_.clear();
   for (std::size_t k = 0; k < n_; ++k)
     if (piv_[k] != k) swaps_.push_back(static_cast<std::uint32_t>(k));
+  if (ordered_) {
+    gather_ = order_;
+    for (const std::uint32_t k : swaps_) std::swap(gather_[k], gather_[piv_[k]]);
+  }
 }
 
 // Forward and back substitution. Every b[k] subtracts its terms in column order, as the dense
 // dot product does; a term with a zero factor leaves the sum as it is (up to the sign of a zero
 // sum), so the result is the dense one's. The row interchanges come first: those of later
-// columns never touch the rows already passed.
+// columns never touch the rows already passed. With an order, they and the order are one
+// gather of b, on the way into forward substitution, and the solution is scattered back by the
+// order on the way out of back substitution.
 void LU::solve(double* b) const {
+  if (ordered_) {
+    double x[kMaxAnalysed];
+    const Entry* e = lower_.data();
+    for (std::size_t k = 0; k < n_; ++k) {
+      const Entry* end = lower_.data() + lowerEnd_[k];
+      double s = b[gather_[k]];
+      for (; e != end; ++e) s -= e->value * x[e->column];
+      x[k] = s;
+    }
+    double* y = x;
+    backSubstitute(y, [this, y, b](std::size_t k, double v) { y[k] = b[order_[k]] = v; });
+    return;
+  }
   for (const std::uint32_t k : swaps_) std::swap(b[k], b[piv_[k]]);
   const Entry* e = lower_.data();
   for (const RowEnd& r : lowerRows_) {
@@ -230,12 +346,17 @@ void LU::solve(double* b) const {
     while (++e != end);
     b[r.row] = s;
   }
-  e = upper_.data();
+  backSubstitute(b, [b](std::size_t k, double v) { b[k] = v; });
+}
+
+template <class Store>
+void LU::backSubstitute(const double* x, Store store) const {
+  const Entry* e = upper_.data();
   for (std::size_t k = n_; k-- > 0;) {
     const Entry* end = upper_.data() + upperEnd_[k];
-    double s = b[k];
-    for (; e != end; ++e) s -= e->value * b[e->column];
-    b[k] = s * invDiag_[k];
+    double s = x[k];
+    for (; e != end; ++e) s -= e->value * x[e->column];
+    store(k, s * invDiag_[k]);
   }
 }
 

@@ -11,6 +11,16 @@
 // on its way to choose the same pivots. Every other entry is zero in the dense elimination too, so
 // the factors are the dense ones to the bit (up to the sign of a zero); a matrix that would pivot
 // otherwise, or that meets a multiplier that is not finite, takes the dense elimination.
+//
+// Opt-in (setOrdering), a matrix of up to kMaxAnalysed rows is factored with its rows and
+// columns taken in one fill-reducing order, Q A Q^T, chosen once for each nonzero pattern: the
+// Markowitz choice among the diagonal entries, the one of least (r - 1)(c - 1) for the r
+// nonzeros of its row and c of its column in the part still to be eliminated (the Markowitz
+// strategy restricted to the diagonal, Duff, Erisman, Reid, ch. "Local pivotal strategies").
+// Its pivots are then chosen by threshold partial pivoting (ibid.): the diagonal entry while it
+// is at least kPivotThreshold times the largest of its column, the largest otherwise, as
+// without an order; 0.1, the value the book recommends, bounds the growth and keeps the
+// diagonal pivots of the order nearly always. A singular matrix is reported as without it.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,6 +33,12 @@ class LU {
  public:
   // Matrices of up to this many rows have their pattern analysed.
   static constexpr std::size_t kMaxAnalysed = 64;
+  // The threshold of the pivot choice with an order.
+  static constexpr double kPivotThreshold = 0.1;
+
+  // With `on`, later factorisations eliminate in a fill-reducing order (see above); without it
+  // (the default) in the natural order with partial pivoting.
+  void setOrdering(bool on);
 
   // Factors A; returns false when A is singular to working precision (a zero or non-finite
   // pivot). The factors are then unusable.
@@ -43,11 +59,30 @@ class LU {
   void analyse();
   void keepNonzeros();
   bool samePattern(const DenseMatrix& A);
+  void chooseOrder();
+  void permute(const DenseMatrix& A);
+  void permutePattern();
+  template <class Store>
+  void backSubstitute(const double* x, Store store) const;
 
   std::size_t n_ = 0;
   DenseMatrix lu_;
   std::vector<std::size_t> piv_;
   std::vector<double> invDiag_;  // reciprocal pivots: back substitution multiplies
+
+  // With an order: row and column k of the matrix eliminated are order_[k] of A, and
+  // solve() takes b[gather_[k]] as the k-th element of the permuted right-hand side (the order
+  // and the row interchanges in one). threshold_ is 1 without an order: plain partial pivoting.
+  bool ordering_ = false, ordered_ = false;
+  double threshold_ = 1.0;
+  DenseMatrix permuted_;
+  std::vector<std::uint32_t> order_, gather_;
+  std::vector<std::uint64_t> orderedFor_;  // the pattern of A the order was chosen for
+  // Where the analysed entries of A go in lu_, when the analysis has no interchanges.
+  struct Load {
+    std::uint32_t to, from;
+  };
+  std::vector<Load> loads_;
 
   // The factors' off-diagonal nonzeros, in column order within a row. Forward substitution
   // visits the rows of L that have some, each with the end of its entries in lower_; back
@@ -64,6 +99,7 @@ class LU {
   std::vector<Entry> lower_, upper_;
   std::vector<RowEnd> lowerRows_;
   std::vector<std::uint32_t> upperEnd_, swaps_;
+  std::vector<std::uint32_t> lowerEnd_;  // with an order: the end of every row's entries
 
   // The analysis: the pattern it was made for (a bit mask of each row's nonzeros), and for each
   // column k the rows below k that may hold a nonzero there before the interchange (the pivot

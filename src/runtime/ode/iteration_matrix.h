@@ -38,6 +38,9 @@ class IterationMatrix {
   // ACM Trans. Math. Softw. 1 (1975) 71-96; A. C. Hindmarsh et al., ACM Trans. Math. Softw. 31
   // (2005) 363-396, Sec. 2.1).
   void setReuseBound(double bound) { reuseBound_ = bound; }
+  // Lets the factors eliminate in a fill-reducing order of the pattern of I - c J (see
+  // LU::setOrdering): fewer operations per solve, other rounding than the natural order.
+  void setOrdering(bool on) { lu_.setOrdering(on); }
   // Forgets the factors, so that the next factor() forms I - c J anew (J is kept).
   void refresh() { factored_ = false; }
   // The c of the factors, and the c that the last factor() asked for.

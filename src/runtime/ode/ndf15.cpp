@@ -218,6 +218,7 @@ void Ndf15::begin(const Vec& f0) {
   exactJacobian_ = problem_->hasJacobian();
   newton_.start(*problem_, control_, newtonSettings(control_.relTol, exactJacobian_));
   newton_.matrix().setReuseBound(kRefactorBound);
+  newton_.matrix().setOrdering(true);
   wantJacobian_ = true;
   y0_.assign(n_, 0.0);
   psi_.assign(n_, 0.0);

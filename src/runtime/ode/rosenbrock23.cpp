@@ -49,6 +49,7 @@ class Rosenbrock23 final : public OneStepMethod {
   void begin(const Vec& f0) override {
     const std::size_t n = f0.size();
     matrix_.start(*problem_, typicalMagnitude(control_.relTol, control_.absTol));
+    matrix_.setOrdering(true);
     localErrorAim_ = 1.0 / 1.5;
     k1_.assign(n, 0.0);
     k2_.assign(n, 0.0);

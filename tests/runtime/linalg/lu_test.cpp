@@ -85,33 +85,77 @@ TEST(LU, ReusedAnalysisGivesTheBitsOfAFreshFactorisation) {
     for (std::size_t q = 0; q < n * n; ++q) W.a[q] = (q % (n + 1) == 0 ? 1.0 : 0.0) - c * J.a[q];
     return W;
   };
-  rt::LU reusing;
-  for (double c : {0.1, 0.12, 0.5, 20.0, 25.0, 0.1, 0.11, 3.0, 0.0}) {
-    rt::DenseMatrix W = iterationMatrix(c);
-    if (c == 3.0) W(4, 4) = 0.0;  // a zero of the pattern: the pattern changes
-    rt::LU fresh;
-    const bool ok = fresh.factor(W);
-    ASSERT_EQ(reusing.factor(W), ok) << "c = " << c;
-    if (!ok) continue;
-    std::vector<double> x(n), y(n);
-    for (std::size_t i = 0; i < n; ++i) x[i] = y[i] = u(rng);
-    fresh.solve(x);
-    reusing.solve(y);
-    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(x[i], y[i]) << "c = " << c << ", i = " << i;
-    EXPECT_EQ(reusing.nonzeros(), fresh.nonzeros());
+  // Without an order: 0.12 and 0.5 reuse the analysis of 0.1; 20 exchanges rows where 0.1 did
+  // not, and 25 reuses its analysis, interchanges included; 0.1 returns to the first
+  // interchanges, reused by 0.11; 3.0 (a zero in the pattern) and 0.0 (the identity) have
+  // patterns of their own. With an order, threshold pivoting keeps the diagonal pivots of 20
+  // and 25 too: every factorisation but the first of each pattern reuses an analysis.
+  for (const bool ordered : {false, true}) {
+    rt::LU reusing;
+    reusing.setOrdering(ordered);
+    for (double c : {0.1, 0.12, 0.5, 20.0, 25.0, 0.1, 0.11, 3.0, 0.0}) {
+      rt::DenseMatrix W = iterationMatrix(c);
+      if (c == 3.0) W(4, 4) = 0.0;  // a zero of the pattern: the pattern changes
+      rt::LU fresh;
+      fresh.setOrdering(ordered);
+      const bool ok = fresh.factor(W);
+      ASSERT_EQ(reusing.factor(W), ok) << "c = " << c;
+      if (!ok) continue;
+      std::vector<double> x(n), y(n);
+      for (std::size_t i = 0; i < n; ++i) x[i] = y[i] = u(rng);
+      fresh.solve(x);
+      reusing.solve(y);
+      for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(x[i], y[i]) << "ordered " << ordered << ", c = " << c << ", i = " << i;
+      EXPECT_EQ(reusing.nonzeros(), fresh.nonzeros());
+    }
+    EXPECT_EQ(reusing.reusedAnalyses(), ordered ? 6 : 4);
   }
-  // 0.12 and 0.5 reuse the analysis of 0.1; 20 exchanges rows where 0.1 did not, and 25 reuses
-  // its analysis, interchanges included; 0.1 returns to the first interchanges, reused by 0.11;
-  // 3.0 (a zero in the pattern) and 0.0 (the identity) have patterns of their own.
-  EXPECT_EQ(reusing.reusedAnalyses(), 4);
 }
 
-TEST(LU, ReportsSingularAndNonFiniteMatrices) {
+// An arrow: a full first row and column and the diagonal. Eliminated in the natural order it
+// fills completely; its order takes the first row and column last, without fill. The factors
+// solve as well, also when one diagonal entry is too small for its column: the pivot of the
+// order then leaves for the largest, as in partial pivoting (a pivot of 1e-9 would cost some
+// nine digits), at the price of some fill.
+TEST(LU, OrderedFactorsOfAnArrowHaveNoFill) {
+  const std::size_t n = 12;
+  for (const bool tiny : {false, true}) {
+    rt::DenseMatrix A(n, n);
+    for (std::size_t i = 0; i < n; ++i) {
+      A(i, i) = 4.0 + static_cast<double>(i % 3);
+      A(0, i) += 1.0;
+      A(i, 0) += 1.0 + 0.1 * static_cast<double>(i);
+    }
+    if (tiny) A(5, 5) = 1e-9;
+    std::vector<double> x(n), b(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) x[i] = 1.0 - 0.25 * static_cast<double>(i);
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j) b[i] += A(i, j) * x[j];
+    rt::LU natural, ordered;
+    ordered.setOrdering(true);
+    ASSERT_TRUE(natural.factor(A));
+    ASSERT_TRUE(ordered.factor(A));
+    if (tiny) {
+      EXPECT_GT(ordered.nonzeros(), 2 * (n - 1));
+    } else {
+      EXPECT_EQ(natural.nonzeros(), n * n - n);
+      EXPECT_EQ(ordered.nonzeros(), 2 * (n - 1));
+    }
+    ordered.solve(b);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(b[i], x[i], 1e-14) << "tiny " << tiny;
+  }
+}
+
+class LUSingular : public testing::TestWithParam<bool> {};
+
+TEST_P(LUSingular, ReportsSingularAndNonFiniteMatrices) {
   rt::DenseMatrix singular(2, 2);
   singular.a = {1, 2, 2, 4};
   rt::DenseMatrix nonFinite(2, 2);
   nonFinite.a = {NAN, 0, 0, 1};
   rt::LU lu;
+  lu.setOrdering(GetParam());
   EXPECT_FALSE(lu.factor(singular));
   EXPECT_FALSE(lu.factor(nonFinite));
   // A singular matrix of an analysed pattern, and after it one that is not.
@@ -126,5 +170,7 @@ TEST(LU, ReportsSingularAndNonFiniteMatrices) {
   EXPECT_NEAR(b[0], 1.0, 1e-15);
   EXPECT_NEAR(b[1], 2.0, 1e-15);
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutOrder, LUSingular, testing::Bool());
 
 }  // namespace
