@@ -6,11 +6,6 @@
 
 namespace rt::ode {
 
-double minStep(double t) {
-  const double a = std::abs(t);
-  return 16.0 * (std::nextafter(a, std::numeric_limits<double>::infinity()) - a);
-}
-
 double stepTarget(double t, double& h, const StepControl& control, double tStop, bool& last) {
   h = std::min(h, control.hMax);
   const double remaining = std::abs(tStop - t);

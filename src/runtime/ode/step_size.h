@@ -1,11 +1,25 @@
 #pragma once
 // Step-size helpers shared by the methods.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "runtime/ode/stepper.h"
 
 namespace rt::ode {
 
 // Smallest step magnitude that still changes the time t: 16 units in the last place of t.
-double minStep(double t);
+inline double minStep(double t) {
+  const double a = std::abs(t);
+  // The next double above a finite a >= 0 has the next bit pattern (the largest finite one's
+  // is infinity's), as std::nextafter toward infinity gives it.
+  const double above =
+      a < std::numeric_limits<double>::infinity()
+          ? std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) + 1)
+          : std::nextafter(a, std::numeric_limits<double>::infinity());
+  return 16.0 * (above - a);
+}
 
 // Limits a step magnitude h (> 0) from t so that the step stays within hMax and does not pass
 // tStop (tEnd or a breakpoint); a step that would leave less than 10% of itself before tStop
