@@ -21,7 +21,7 @@ void Problem::formJacobian(double t, const Vec& y, const Vec& typical, DenseMatr
 
 void Problem::jacobianFromFunction(double t, const Vec& y, DenseMatrix& J) {
   J.resize(n_, n_);
-  jacobian_(t, y, J);
+  jacobian_(window_.of(t), y, J);
   ++stats.jacobianEvals;
 }
 

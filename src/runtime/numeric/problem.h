@@ -4,6 +4,7 @@
 // problem has one and by finite differences otherwise.
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,14 @@ using Rhs = std::function<void(double t, const Vec& y, Vec& dydt)>;
 // J = df/dy at (t, y); J arrives sized n x n, filled with zeros.
 using JacobianFunction = std::function<void(double t, const Vec& y, DenseMatrix& J)>;
 
+// The times at which f and its Jacobian are evaluated: a time below lo stands for lo, else one
+// above hi for hi (NaN stays NaN).
+struct TimeWindow {
+  double lo = -std::numeric_limits<double>::infinity();
+  double hi = std::numeric_limits<double>::infinity();
+  double of(double t) const { return t < lo ? lo : (hi < t ? hi : t); }
+};
+
 class Problem {
  public:
   Problem(Rhs f, std::size_t n, JacobianFunction jacobian = {})
@@ -26,11 +35,13 @@ class Problem {
 
   std::size_t size() const { return n_; }
   bool hasJacobian() const { return static_cast<bool>(jacobian_); }
+  // Every evaluation from now on is taken at its time within `window` (the whole line at first).
+  void evaluateWithin(const TimeWindow& window) { window_ = window; }
 
   void eval(double t, const Vec& y, Vec& dydt) {
     ++stats.rhsEvals;
     dydt.resize(n_);
-    f_(t, y, dydt);
+    f_(window_.of(t), y, dydt);
   }
   // An evaluation spent on a finite-difference derivative.
   void evalForJacobian(double t, const Vec& y, Vec& dydt) {
@@ -53,6 +64,7 @@ class Problem {
   Rhs f_;
   JacobianFunction jacobian_;
   std::size_t n_;
+  TimeWindow window_;
   Vec fy_;
 };
 
