@@ -6,23 +6,11 @@
 #include <vector>
 
 #include "runtime/linalg/dense_matrix.h"
-#include "runtime/linalg/lanes.h"
 
 namespace rt {
 
-// One pass without early exit, kLanes values at a time: x - x is 0 for a finite x and NaN for
-// an infinite or a NaN one, so a sum of the differences, which are never infinite, is 0 exactly
-// when every value is finite.
-inline bool allFinite(const double* v, std::size_t n) {
-  lanes::Lanes sum{};
-  double single = 0.0;
-  lanes::forLanes(n, [&]<class V>(std::size_t i) {
-    const V x = lanes::load<V>(v + i);
-    if constexpr (std::is_same_v<V, double>) single += x - x;
-    else sum += x - x;
-  });
-  return single == 0.0 && !lanes::any(lanes::isNaN(sum));
-}
+// True when none of the n values from v is NaN or infinite (one pass without early exit).
+bool allFinite(const double* v, std::size_t n);
 
 inline bool allFinite(const std::vector<double>& v) { return allFinite(v.data(), v.size()); }
 
