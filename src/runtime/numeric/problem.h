@@ -17,7 +17,10 @@ using Vec = std::vector<double>;
 
 // dydt = f(t, y); dydt arrives sized to the system.
 using Rhs = std::function<void(double t, const Vec& y, Vec& dydt)>;
-// J = df/dy at (t, y); J arrives sized n x n, filled with zeros.
+// J = df/dy at (t, y). J arrives sized n x n: filled with zeros the first time, and afterwards
+// as this function left it the last time it filled that matrix (the solvers keep a Jacobian
+// untouched until they form the next one in its place). A function that writes the same
+// entries every time may leave the others alone; one that does not must zero what it skips.
 using JacobianFunction = std::function<void(double t, const Vec& y, DenseMatrix& J)>;
 
 // The times at which f and its Jacobian are evaluated: a time below lo stands for lo, else one
