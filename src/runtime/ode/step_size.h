@@ -1,5 +1,6 @@
 #pragma once
 // Step-size helpers shared by the methods.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -25,7 +26,18 @@ inline double minStep(double t) {
 // tStop (tEnd or a breakpoint); a step that would leave less than 10% of itself before tStop
 // is stretched to tStop, as long as that stays within hMax.
 // Returns the new time; `last` tells whether it is tStop (then exactly tStop).
-double stepTarget(double t, double& h, const StepControl& control, double tStop, bool& last);
+inline double stepTarget(double t, double& h, const StepControl& control, double tStop, bool& last) {
+  h = std::min(h, control.hMax);
+  const double remaining = std::abs(tStop - t);
+  // MaxStep is honoured up to the drift that rounding leaves in a time reached by many steps,
+  // so that a span of whole MaxSteps does not end in a sliver of a step.
+  last = 1.1 * h >= remaining && remaining <= control.hMax * (1.0 + 1e-9);
+  if (last) {
+    h = remaining;
+    return tStop;
+  }
+  return t + control.direction * h;
+}
 
 // Standard starting-step estimate for a method of order p (one extra evaluation of f).
 double initialStep(Problem& problem, const StepControl& control, const Vec& y0, const Vec& f0,
