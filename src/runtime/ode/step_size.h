@@ -15,10 +15,9 @@ inline double minStep(double t) {
   const double a = std::abs(t);
   // The next double above a finite a >= 0 has the next bit pattern (the largest finite one's
   // is infinity's), as std::nextafter toward infinity gives it.
-  const double above =
-      a < std::numeric_limits<double>::infinity()
-          ? std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) + 1)
-          : std::nextafter(a, std::numeric_limits<double>::infinity());
+  const double above = a < std::numeric_limits<double>::infinity()
+                           ? std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) + 1)
+                           : std::nextafter(a, std::numeric_limits<double>::infinity());
   return 16.0 * (above - a);
 }
 
@@ -26,7 +25,8 @@ inline double minStep(double t) {
 // tStop (tEnd or a breakpoint); a step that would leave less than 10% of itself before tStop
 // is stretched to tStop, as long as that stays within hMax.
 // Returns the new time; `last` tells whether it is tStop (then exactly tStop).
-inline double stepTarget(double t, double& h, const StepControl& control, double tStop, bool& last) {
+inline double stepTarget(double t, double& h, const StepControl& control, double tStop,
+                         bool& last) {
   h = std::min(h, control.hMax);
   const double remaining = std::abs(tStop - t);
   // MaxStep is honoured up to the drift that rounding leaves in a time reached by many steps,

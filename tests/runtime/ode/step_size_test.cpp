@@ -60,9 +60,9 @@ TEST(MinStep, IsSixteenUnitsInTheLastPlace) {
   // Sixteen times the gap to the next double up from |t|, to the bit, across the range and its
   // ends (NaN for an infinite t).
   const double inf = std::numeric_limits<double>::infinity();
-  for (const double t : {0.0, -0.0, std::numeric_limits<double>::denorm_min(),
-                         std::numeric_limits<double>::min(), 1e-300, 0.1, 240.0, -1e300,
-                         std::numeric_limits<double>::max(), inf, -inf}) {
+  for (const double t :
+       {0.0, -0.0, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+        1e-300, 0.1, 240.0, -1e300, std::numeric_limits<double>::max(), inf, -inf}) {
     const double a = std::abs(t);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(minStep(t)),
               std::bit_cast<std::uint64_t>(16.0 * (std::nextafter(a, inf) - a)))
