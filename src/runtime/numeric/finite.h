@@ -9,11 +9,10 @@
 
 namespace rt {
 
-inline bool allFinite(const std::vector<double>& v) {
-  for (double x : v)
-    if (!std::isfinite(x)) return false;
-  return true;
-}
+// True when none of the n values from v is NaN or infinite (one pass without early exit).
+bool allFinite(const double* v, std::size_t n);
+
+inline bool allFinite(const std::vector<double>& v) { return allFinite(v.data(), v.size()); }
 
 inline bool allFinite(const DenseMatrix& m) { return allFinite(m.a); }
 

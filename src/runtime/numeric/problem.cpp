@@ -20,8 +20,9 @@ void Problem::formJacobian(double t, const Vec& y, const Vec& typical, DenseMatr
 }
 
 void Problem::jacobianFromFunction(double t, const Vec& y, DenseMatrix& J) {
-  J.resize(n_, n_);
-  jacobian_(t, y, J);
+  // Zeroing all n^2 entries for a function that writes a few of them would cost more than it.
+  if (J.rows != n_ || J.cols != n_ || J.a.size() != n_ * n_) J.resize(n_, n_);
+  jacobian_(window_.of(t), y, J);
   ++stats.jacobianEvals;
 }
 

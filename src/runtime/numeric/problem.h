@@ -4,6 +4,7 @@
 // problem has one and by finite differences otherwise.
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -16,8 +17,19 @@ using Vec = std::vector<double>;
 
 // dydt = f(t, y); dydt arrives sized to the system.
 using Rhs = std::function<void(double t, const Vec& y, Vec& dydt)>;
-// J = df/dy at (t, y); J arrives sized n x n, filled with zeros.
+// J = df/dy at (t, y). J arrives sized n x n: filled with zeros the first time, and afterwards
+// as this function left it the last time it filled that matrix (the solvers keep a Jacobian
+// untouched until they form the next one in its place). A function that writes the same
+// entries every time may leave the others alone; one that does not must zero what it skips.
 using JacobianFunction = std::function<void(double t, const Vec& y, DenseMatrix& J)>;
+
+// The times at which f and its Jacobian are evaluated: a time below lo stands for lo, else one
+// above hi for hi (NaN stays NaN).
+struct TimeWindow {
+  double lo = -std::numeric_limits<double>::infinity();
+  double hi = std::numeric_limits<double>::infinity();
+  double of(double t) const { return t < lo ? lo : (hi < t ? hi : t); }
+};
 
 class Problem {
  public:
@@ -26,11 +38,13 @@ class Problem {
 
   std::size_t size() const { return n_; }
   bool hasJacobian() const { return static_cast<bool>(jacobian_); }
+  // Every evaluation from now on is taken at its time within `window` (the whole line at first).
+  void evaluateWithin(const TimeWindow& window) { window_ = window; }
 
   void eval(double t, const Vec& y, Vec& dydt) {
     ++stats.rhsEvals;
     dydt.resize(n_);
-    f_(t, y, dydt);
+    f_(window_.of(t), y, dydt);
   }
   // An evaluation spent on a finite-difference derivative.
   void evalForJacobian(double t, const Vec& y, Vec& dydt) {
@@ -53,6 +67,7 @@ class Problem {
   Rhs f_;
   JacobianFunction jacobian_;
   std::size_t n_;
+  TimeWindow window_;
   Vec fy_;
 };
 

@@ -26,13 +26,17 @@ std::optional<double> Breakpoints::next() const {
   return std::nullopt;
 }
 
-double Breakpoints::sideOf(double t) const {
+rt::TimeWindow Breakpoints::window() const {
   const double inf = std::numeric_limits<double>::infinity();
-  if (next_ < times_.size() && (t - times_[next_]) * direction_ >= 0)
-    return std::nextafter(times_[next_], -direction_ * inf);
-  if (direction_ < 0 && next_ > 0 && t >= times_[next_ - 1])
-    return std::nextafter(times_[next_ - 1], -inf);
-  return t;
+  rt::TimeWindow w;
+  if (next_ < times_.size()) {
+    // The time next to it on the side of the steps toward it.
+    const double side = std::nextafter(times_[next_], -direction_ * inf);
+    if (direction_ > 0) w.hi = side;
+    else w.lo = side;
+  }
+  if (direction_ < 0 && next_ > 0) w.hi = std::nextafter(times_[next_ - 1], -inf);
+  return w;
 }
 
 }  // namespace rt::ode

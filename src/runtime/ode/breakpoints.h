@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/numeric/problem.h"
+
 namespace rt::ode {
 
 class Breakpoints {
@@ -29,8 +31,10 @@ class Breakpoints {
   bool at(double t) const { return next_ < times_.size() && times_[next_] == t; }
   // The integration has reached the breakpoint ahead; evaluations may now reach it.
   void pass() { ++next_; }
-  // The time at which f is to be evaluated for the time t.
-  double sideOf(double t) const;
+  // The times at which f is to be evaluated now: forward, up to the time just before the
+  // breakpoint ahead; backward, from the time just above it and up to the time just below the
+  // breakpoint passed last.
+  rt::TimeWindow window() const;
 
  private:
   std::vector<double> times_;  // strictly in the order of integration

@@ -92,18 +92,10 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   } catch (const std::invalid_argument& e) {
     fail(method, std::string("option Breakpoints: ") + e.what() + ".");
   }
-  // Every evaluation sees f on the current step's side of the breakpoint ahead.
-  const Rhs guarded = [&f, &stops](double t, const Vec& y, Vec& dydt) {
-    f(stops.sideOf(t), y, dydt);
-  };
-  JacobianFunction jacobian;
-  if (options.Jacobian)
-    jacobian = [&options, &stops](double t, const Vec& y, DenseMatrix& J) {
-      options.Jacobian(stops.sideOf(t), y, J);
-    };
-
   const std::size_t n = y0.size();
-  Problem problem(guarded, n, jacobian);
+  // Every evaluation sees f on the current step's side of the breakpoint ahead.
+  Problem problem(f, n, options.Jacobian);
+  problem.evaluateWithin(stops.window());
   Vec f0(n);
   problem.eval(t0, y0, f0);
   if (std::size_t i = firstNonFinite(f0))
@@ -161,6 +153,7 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
     }
     // On a breakpoint: the method restarts there from f on the side the next steps integrate.
     stops.pass();
+    problem.evaluateWithin(stops.window());
     const Vec yb = stepper->y();
     emit(tb, yb);
     if (tb == tEnd) break;

@@ -17,14 +17,24 @@ constexpr double kMaxShrink = 0.1;       // facmin
 constexpr double kFailureShrink = 0.25;  // after unsolved stages or non-finite values
 // Growth factors in [1, kHoldBelow] are not taken by the methods that keep an iteration matrix.
 constexpr double kHoldBelow = 1.2;
+// The errors whose factor lies in [1, kHoldBelow] for certain: those between
+// (kSafety / kHoldBelow)^3 = 0.29630 and kSafety^3 = 0.512, with margins (relative 6e-5 in
+// the factor) far beyond the rounding of the power. A held step needs no power there.
+constexpr double kSurelyHeldAbove = 0.2964;
+constexpr double kSurelyHeldBelow = 0.5119;
+
+}  // namespace
 
 double growthAfterAcceptance(double err, bool afterRejection, bool holdSmallGrowth) {
+  if (holdSmallGrowth && err > kSurelyHeldAbove && err < kSurelyHeldBelow) return 1.0;
   double factor = err > 0.0 ? kSafety * std::pow(err, -kErrorExponent) : kMaxGrowth;
   factor = std::min(factor, kMaxGrowth);
   if (afterRejection) factor = std::min(factor, 1.0);
   if (holdSmallGrowth && factor >= 1.0 && factor <= kHoldBelow) factor = 1.0;
   return factor;
 }
+
+namespace {
 
 double cutAfterRejection(const TrialResult& result) {
   if (result.outcome != TrialOutcome::Ok || !std::isfinite(result.err)) return kFailureShrink;

@@ -5,6 +5,10 @@
 
 namespace rt::ode {
 
+// The factor on the step size after an accepted step with the scaled error err (after a
+// rejection of the same step: `afterRejection`; `holdSmallGrowth` as below).
+double growthAfterAcceptance(double err, bool afterRejection, bool holdSmallGrowth);
+
 class OneStepMethod : public Stepper {
  protected:
   double sizeAfterAcceptance(const Trial& trial, const TrialResult& result,

@@ -6,24 +6,6 @@
 
 namespace rt::ode {
 
-double minStep(double t) {
-  const double a = std::abs(t);
-  return 16.0 * (std::nextafter(a, std::numeric_limits<double>::infinity()) - a);
-}
-
-double stepTarget(double t, double& h, const StepControl& control, double tStop, bool& last) {
-  h = std::min(h, control.hMax);
-  const double remaining = std::abs(tStop - t);
-  // MaxStep is honoured up to the drift that rounding leaves in a time reached by many steps,
-  // so that a span of whole MaxSteps does not end in a sliver of a step.
-  last = 1.1 * h >= remaining && remaining <= control.hMax * (1.0 + 1e-9);
-  if (last) {
-    h = remaining;
-    return tStop;
-  }
-  return t + control.direction * h;
-}
-
 double initialStep(Problem& problem, const StepControl& control, const Vec& y0, const Vec& f0,
                    int order) {
   const std::size_t n = y0.size();

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/ode/breakpoints.h"
 #include "runtime/ode/integrate.h"
 
 namespace rt::ode {
@@ -197,6 +199,52 @@ TEST(BreakpointsOption, OutOfOrderOrNaNIsAnErrorNamingTheOption) {
           << e.what();
     }
   }
+}
+
+// The times evaluations are taken at, piece by piece: a time at or past the breakpoint ahead
+// stands for the time next to it on the step's side; backward, also a time at or above the
+// breakpoint passed last stands for the time next to that one below, even where the two
+// breakpoints are neighbouring doubles (then the breakpoint ahead decides).
+TEST(BreakpointsWindow, TimesAtOrPastABreakpointStandForItsNeighbourOnTheStepsSide) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto below = [&](double t) { return std::nextafter(t, -inf); };
+  const auto above = [&](double t) { return std::nextafter(t, inf); };
+  const double nan = std::nan("");
+
+  ode::Breakpoints forward({1.0, 2.0}, 0.0, 3.0);
+  EXPECT_EQ(forward.window().of(0.5), 0.5);
+  EXPECT_EQ(forward.window().of(1.0), below(1.0));
+  EXPECT_EQ(forward.window().of(inf), below(1.0));
+  EXPECT_EQ(forward.window().of(-inf), -inf);
+  EXPECT_TRUE(std::isnan(forward.window().of(nan)));
+  forward.pass();
+  EXPECT_EQ(forward.window().of(1.0), 1.0);
+  EXPECT_EQ(forward.window().of(2.5), below(2.0));
+  forward.pass();
+  EXPECT_EQ(forward.window().of(2.5), 2.5);
+
+  ode::Breakpoints backward({2.0, 1.0}, 3.0, 0.0);
+  EXPECT_EQ(backward.window().of(2.5), 2.5);
+  EXPECT_EQ(backward.window().of(2.0), above(2.0));
+  backward.pass();
+  EXPECT_EQ(backward.window().of(2.0), below(2.0));
+  EXPECT_EQ(backward.window().of(1.5), 1.5);
+  EXPECT_EQ(backward.window().of(1.0), above(1.0));
+  EXPECT_TRUE(std::isnan(backward.window().of(nan)));
+
+  const double b = above(1.0);
+  ode::Breakpoints neighbours({b, 1.0}, 3.0, 0.0);
+  neighbours.pass();
+  EXPECT_EQ(neighbours.window().of(0.5), b);
+  EXPECT_EQ(neighbours.window().of(1.0), b);
+  EXPECT_EQ(neighbours.window().of(b), 1.0);
+  EXPECT_EQ(neighbours.window().of(2.0), 1.0);
+
+  // Through zero, whatever the sign of the zeros.
+  ode::Breakpoints atZero({0.0}, -1.0, 1.0);
+  EXPECT_EQ(atZero.window().of(-0.0), below(0.0));
+  ode::Breakpoints atZeroBackward({-0.0}, 1.0, -1.0);
+  EXPECT_EQ(atZeroBackward.window().of(0.0), above(0.0));
 }
 
 }  // namespace
