@@ -138,26 +138,25 @@ template <std::size_t S>
   return norm.value();
 }
 
-// A trial step of an S-stage pair, every stage's sum unrolled: returns the error norm
-// (errorNorm of the estimate, with the weights of y and the new solution).
 template <std::size_t S, std::size_t... I>
 [[gnu::always_inline]] inline double trialStepOf(TrialStages& s, std::index_sequence<I...>) {
   (intermediateStage<I + 1>(s), ...);
   return lastStageAndError<S>(s);
 }
 
-template <std::size_t... Counts>
-[[gnu::always_inline]] inline double trialStep(TrialStages& s, std::index_sequence<Counts...>) {
-  double err = 0;
-  ((s.pair.stages == Counts + 2
-        ? void(err = trialStepOf<Counts + 2>(s, std::make_index_sequence<Counts>{}))
-        : void()),
-   ...);
-  return err;
+// A trial step of an S-stage pair, every stage's sum unrolled: returns the error norm
+// (errorNorm of the estimate, with the weights of y and the new solution). One function for
+// each stage count keeps each small enough for the evaluations to be inlined into it.
+template <std::size_t S>
+RT_VECTOR_CLONES double trialStep(TrialStages& s) {
+  return trialStepOf<S>(s, std::make_index_sequence<S - 2>{});
 }
 
-RT_VECTOR_CLONES double trialStep(TrialStages& s) {
-  return trialStep(s, std::make_index_sequence<RungeKuttaPair::kMaxStages - 1>{});
+template <std::size_t... Counts>
+double anyTrialStep(TrialStages& s, std::index_sequence<Counts...>) {
+  double err = 0;
+  ((s.pair.stages == Counts + 2 ? void(err = trialStep<Counts + 2>(s)) : void()), ...);
+  return err;
 }
 
 }  // namespace
@@ -185,7 +184,8 @@ void EmbeddedRungeKutta::resume(const Vec& f) {
 TrialResult EmbeddedRungeKutta::attempt(const Trial& trial) {
   TrialStages stages{*problem_,       pair_,           kTry_, t_,      trial.tNew, trial.h,
                      control_.relTol, control_.absTol, y_,    yStage_, yNew_,      errNew_};
-  return {TrialOutcome::Ok, trialStep(stages)};
+  return {TrialOutcome::Ok,
+          anyTrialStep(stages, std::make_index_sequence<RungeKuttaPair::kMaxStages - 1>{})};
 }
 
 // The trial's stages become the accepted ones; the next trial starts from their last and writes
