@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "runtime/linalg/lanes.h"
@@ -164,6 +165,8 @@ double anyTrialStep(TrialStages& s, std::index_sequence<Counts...>) {
 void EmbeddedRungeKutta::begin(const Vec& f0) {
   const std::size_t n = f0.size();
   const std::size_t s = pair_.stages;
+  if (s < 2 || s > RungeKuttaPair::kMaxStages)
+    throw std::logic_error("explicit pair with an unsupported number of stages");
   h_ = 0;
   yStage_.assign(n, 0.0);
   stageStore_.assign(2 * s - 1, Vec(n, 0.0));

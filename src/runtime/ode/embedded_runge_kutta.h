@@ -25,6 +25,9 @@ struct RungeKuttaPair {
 class EmbeddedRungeKutta : public Stepper {
  public:
   explicit EmbeddedRungeKutta(const RungeKuttaPair& pair) : pair_(pair) {}
+  // The stage pointers point into the stepper's own stage store.
+  EmbeddedRungeKutta(const EmbeddedRungeKutta&) = delete;
+  EmbeddedRungeKutta& operator=(const EmbeddedRungeKutta&) = delete;
 
  protected:
   // The last accepted step: from (tPrev, yPrev) over the signed step h, with its stages
