@@ -72,6 +72,8 @@ struct TrialStages {
   Vec& yStage;
   Vec& yNew;
   Vec& err;
+  // The stages' values, each taken once its evaluation is done (none later touches it).
+  std::array<const double*, RungeKuttaPair::kMaxStages> values{};
 };
 
 // The first Count coefficients of a row and the stages they weigh, held where the stores of a
@@ -83,7 +85,7 @@ struct Terms {
   Terms(const double* row, const TrialStages& s) {
     for (std::size_t j = 0; j < Count; ++j) {
       w[j] = row[j];
-      k[j] = s.k[j]->data();
+      k[j] = s.values[j];
     }
   }
   // 0.0 + w[0] k[0][m] + ... + w[Count-1] k[Count-1][m], added in this order.
@@ -106,6 +108,7 @@ template <std::size_t I>
     store(yi + m, load<V>(y + m) + h * a.template sum<V>(m));
   });
   s.problem.eval(s.t + s.pair.c[I] * h, s.yStage, *s.k[I]);
+  s.values[I] = s.k[I]->data();
 }
 
 // The last stage, taken at the new solution y + h (b[0] k[0] + ... + b[S-2] k[S-2]), and the
@@ -141,6 +144,7 @@ template <std::size_t S>
 
 template <std::size_t S, std::size_t... I>
 [[gnu::always_inline]] inline double trialStepOf(TrialStages& s, std::index_sequence<I...>) {
+  s.values[0] = s.k[0]->data();
   (intermediateStage<I + 1>(s), ...);
   return lastStageAndError<S>(s);
 }
