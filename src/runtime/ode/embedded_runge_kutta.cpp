@@ -72,8 +72,6 @@ struct TrialStages {
   Vec& yStage;
   Vec& yNew;
   Vec& err;
-  // The stages' values, each taken once its evaluation is done (none later touches it).
-  std::array<const double*, RungeKuttaPair::kMaxStages> values{};
 };
 
 // The first Count coefficients of a row and the stages they weigh, held where the stores of a
@@ -82,10 +80,11 @@ template <std::size_t Count>
 struct Terms {
   std::array<double, Count> w;
   std::array<const double*, Count> k;
-  Terms(const double* row, const TrialStages& s) {
+  template <std::size_t S>
+  Terms(const double* row, const std::array<const double*, S>& values) {
     for (std::size_t j = 0; j < Count; ++j) {
       w[j] = row[j];
-      k[j] = s.values[j];
+      k[j] = values[j];
     }
   }
   // 0.0 + w[0] k[0][m] + ... + w[Count-1] k[Count-1][m], added in this order.
@@ -98,9 +97,14 @@ struct Terms {
 };
 
 // Stage I < s - 1: its value y + h (a[I][0] k[0] + ... + a[I][I-1] k[I-1]) at t + c[I] h.
-template <std::size_t I>
-[[gnu::always_inline]] inline void intermediateStage(TrialStages& s) {
-  const Terms<I> a(s.pair.a[I].data(), s);
+// The stages' values are taken once each, when their evaluation is done (none later touches
+// them), and kept where no evaluation reaches them.
+template <std::size_t S>
+using StageValues = std::array<const double*, S>;
+
+template <std::size_t I, std::size_t S>
+[[gnu::always_inline]] inline void intermediateStage(TrialStages& s, StageValues<S>& values) {
+  const Terms<I> a(s.pair.a[I].data(), values);
   const double h = s.h;
   const double* y = s.y.data();
   double* yi = s.yStage.data();
@@ -108,7 +112,7 @@ template <std::size_t I>
     store(yi + m, load<V>(y + m) + h * a.template sum<V>(m));
   });
   s.problem.eval(s.t + s.pair.c[I] * h, s.yStage, *s.k[I]);
-  s.values[I] = s.k[I]->data();
+  values[I] = s.k[I]->data();
 }
 
 // The last stage, taken at the new solution y + h (b[0] k[0] + ... + b[S-2] k[S-2]), and the
@@ -116,8 +120,8 @@ template <std::size_t I>
 // the pass that forms the solution (into the stage values, which the last stage does not use),
 // the last one in the pass that forms its norm.
 template <std::size_t S>
-[[gnu::always_inline]] inline double lastStageAndError(TrialStages& s) {
-  const Terms<S - 1> b(s.pair.a[S - 1].data(), s), e(s.pair.e.data(), s);
+[[gnu::always_inline]] inline double lastStageAndError(TrialStages& s, StageValues<S>& values) {
+  const Terms<S - 1> b(s.pair.a[S - 1].data(), values), e(s.pair.e.data(), values);
   const std::size_t n = s.y.size();
   const double h = s.h;
   const double* y = s.y.data();
@@ -144,9 +148,10 @@ template <std::size_t S>
 
 template <std::size_t S, std::size_t... I>
 [[gnu::always_inline]] inline double trialStepOf(TrialStages& s, std::index_sequence<I...>) {
-  s.values[0] = s.k[0]->data();
-  (intermediateStage<I + 1>(s), ...);
-  return lastStageAndError<S>(s);
+  StageValues<S> values{};
+  values[0] = s.k[0]->data();
+  (intermediateStage<I + 1>(s, values), ...);
+  return lastStageAndError<S>(s, values);
 }
 
 // A trial step of an S-stage pair, every stage's sum unrolled: returns the error norm
