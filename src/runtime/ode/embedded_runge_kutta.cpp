@@ -74,19 +74,11 @@ struct TrialStages {
   Vec& err;
 };
 
-// The first Count coefficients of a row and the stages they weigh, held where the stores of a
-// pass cannot reach them.
-template <std::size_t Count>
+// The first Count coefficients of a row and the stages they weigh.
+template <std::size_t Count, std::size_t S>
 struct Terms {
-  std::array<double, Count> w;
-  std::array<const double*, Count> k;
-  template <std::size_t S>
-  Terms(const double* row, const std::array<const double*, S>& values) {
-    for (std::size_t j = 0; j < Count; ++j) {
-      w[j] = row[j];
-      k[j] = values[j];
-    }
-  }
+  const double* w;
+  const std::array<const double*, S>& k;
   // 0.0 + w[0] k[0][m] + ... + w[Count-1] k[Count-1][m], added in this order.
   template <class V>
   [[gnu::always_inline]] V sum(std::size_t m) const {
@@ -96,7 +88,6 @@ struct Terms {
   }
 };
 
-// Stage I < s - 1: its value y + h (a[I][0] k[0] + ... + a[I][I-1] k[I-1]) at t + c[I] h.
 // The stages' values are taken once each, when their evaluation is done (none later touches
 // them), and kept where no evaluation reaches them.
 template <std::size_t S>
@@ -104,7 +95,7 @@ using StageValues = std::array<const double*, S>;
 
 template <std::size_t I, std::size_t S>
 [[gnu::always_inline]] inline void intermediateStage(TrialStages& s, StageValues<S>& values) {
-  const Terms<I> a(s.pair.a[I].data(), values);
+  const Terms<I, S> a{s.pair.a[I].data(), values};
   const double h = s.h;
   const double* y = s.y.data();
   double* yi = s.yStage.data();
@@ -121,7 +112,7 @@ template <std::size_t I, std::size_t S>
 // the last one in the pass that forms its norm.
 template <std::size_t S>
 [[gnu::always_inline]] inline double lastStageAndError(TrialStages& s, StageValues<S>& values) {
-  const Terms<S - 1> b(s.pair.a[S - 1].data(), values), e(s.pair.e.data(), values);
+  const Terms<S - 1, S> b{s.pair.a[S - 1].data(), values}, e{s.pair.e.data(), values};
   const std::size_t n = s.y.size();
   const double h = s.h;
   const double* y = s.y.data();
