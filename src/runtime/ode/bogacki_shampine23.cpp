@@ -1,8 +1,11 @@
 // "ode23": the Bogacki-Shampine 3(2) pair with local extrapolation and first-same-as-last
 // stages; the continuous solution inside a step is the cubic Hermite interpolant of the
 // step's end values and slopes.
+#include <cstddef>
 #include <memory>
 
+#include "runtime/linalg/lanes.h"
+#include "runtime/linalg/vector_clones.h"
 #include "runtime/ode/embedded_runge_kutta.h"
 #include "runtime/ode/methods.h"
 
@@ -26,6 +29,17 @@ RungeKuttaPair bogackiShampine() {
 
 const RungeKuttaPair kPair = bogackiShampine();
 
+// yq = h00 y0 + h h10 f0 + h01 y1 + h h11 f1, the Hermite basis weights at the point.
+RT_VECTOR_CLONES void hermite(std::size_t n, double h00, double hh10, double h01, double hh11,
+                              const double* y0, const double* f0, const double* y1,
+                              const double* f1, double* yq) {
+  using lanes::load;
+  lanes::forLanes(n, [&]<class V>(std::size_t m) {
+    lanes::store(yq + m, h00 * load<V>(y0 + m) + hh10 * load<V>(f0 + m) + h01 * load<V>(y1 + m) +
+                             hh11 * load<V>(f1 + m));
+  });
+}
+
 class BogackiShampine23 final : public EmbeddedRungeKutta {
  public:
   BogackiShampine23() : EmbeddedRungeKutta(kPair) {}
@@ -37,13 +51,9 @@ class BogackiShampine23 final : public EmbeddedRungeKutta {
     const double s2 = s * s, s3 = s2 * s;
     const double h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s;
     const double h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
-    const Vec& y0 = yPrevious();
-    const Vec& y1 = y();
-    const Vec& f0 = stage(0);
-    const Vec& f1 = stage(3);
     yq.resize(n);
-    for (std::size_t m = 0; m < n; ++m)
-      yq[m] = h00 * y0[m] + h * h10 * f0[m] + h01 * y1[m] + h * h11 * f1[m];
+    hermite(n, h00, h * h10, h01, h * h11, yPrevious().data(), stage(0).data(), y().data(),
+            stage(3).data(), yq.data());
   }
 };
 

@@ -1,7 +1,11 @@
 // "ode45": the Dormand-Prince 5(4) pair with local extrapolation and first-same-as-last
 // stages; the continuous solution inside a step is its fourth-order dense output.
+#include <array>
+#include <cstddef>
 #include <memory>
 
+#include "runtime/linalg/lanes.h"
+#include "runtime/linalg/vector_clones.h"
 #include "runtime/ode/embedded_runge_kutta.h"
 #include "runtime/ode/methods.h"
 
@@ -36,6 +40,24 @@ constexpr double kD5 = 701980252875.0 / 199316789632.0;
 constexpr double kD6 = -1453857185.0 / 822651844.0;
 constexpr double kD7 = 69997945.0 / 29380423.0;
 
+// The dense output at theta = (tq - t0) / h from the step's end values y0, y1 and its stages
+// k1 .. k7 (k2 has no weight).
+RT_VECTOR_CLONES void denseOutput(std::size_t n, double h, double theta, const double* y0,
+                                  const double* y1, const double* const* k, double* yq) {
+  using lanes::load;
+  const double theta1 = 1.0 - theta;
+  const double *k1 = k[0], *k3 = k[2], *k4 = k[3], *k5 = k[4], *k6 = k[5], *k7 = k[6];
+  lanes::forLanes(n, [&]<class V>(std::size_t m) {
+    const V y0m = load<V>(y0 + m), k1m = load<V>(k1 + m), k7m = load<V>(k7 + m);
+    const V dy = load<V>(y1 + m) - y0m;
+    const V r3 = h * k1m - dy;
+    const V r4 = dy - h * k7m - r3;
+    const V r5 = h * (kD1 * k1m + kD3 * load<V>(k3 + m) + kD4 * load<V>(k4 + m) +
+                      kD5 * load<V>(k5 + m) + kD6 * load<V>(k6 + m) + kD7 * k7m);
+    lanes::store(yq + m, y0m + theta * (dy + theta1 * (r3 + theta * (r4 + theta1 * r5))));
+  });
+}
+
 class DormandPrince45 final : public EmbeddedRungeKutta {
  public:
   DormandPrince45() : EmbeddedRungeKutta(kPair) {}
@@ -43,23 +65,12 @@ class DormandPrince45 final : public EmbeddedRungeKutta {
   // Cubic Hermite interpolation of the step's end values and slopes, plus a quartic
   // correction built from the stages, which lifts it to fourth order.
   void interpolate(double tq, Vec& yq) const override {
-    const std::size_t n = size();
     const double h = stepH();
-    const double theta = (tq - tPrev()) / h;
-    const double theta1 = 1.0 - theta;
-    const Vec& y0 = yPrevious();
-    const Vec& y1 = y();
-    const Vec &k1 = stage(0), &k3 = stage(2), &k4 = stage(3), &k5 = stage(4), &k6 = stage(5),
-              &k7 = stage(6);
-    yq.resize(n);
-    for (std::size_t m = 0; m < n; ++m) {
-      const double dy = y1[m] - y0[m];
-      const double r3 = h * k1[m] - dy;
-      const double r4 = dy - h * k7[m] - r3;
-      const double r5 =
-          h * (kD1 * k1[m] + kD3 * k3[m] + kD4 * k4[m] + kD5 * k5[m] + kD6 * k6[m] + kD7 * k7[m]);
-      yq[m] = y0[m] + theta * (dy + theta1 * (r3 + theta * (r4 + theta1 * r5)));
-    }
+    const std::array<const double*, 7> k = {stage(0).data(), stage(1).data(), stage(2).data(),
+                                            stage(3).data(), stage(4).data(), stage(5).data(),
+                                            stage(6).data()};
+    yq.resize(size());
+    denseOutput(size(), h, (tq - tPrev()) / h, yPrevious().data(), y().data(), k.data(), yq.data());
   }
 };
 

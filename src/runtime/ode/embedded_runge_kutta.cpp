@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
+#include "runtime/linalg/lanes.h"
 #include "runtime/linalg/vector_clones.h"
-#include "runtime/numeric/error_norm.h"
 
 namespace rt::ode {
 
@@ -35,77 +36,170 @@ double cutAfterRejection(const TrialResult& result, int errorOrder, int rejectio
   return kRepeatShrink;
 }
 
-// out[m] = base[m] + h (0.0 + w[0] k[0][m] + ... + w[Count-1] k[Count-1][m]) for m < n, or,
-// without a base, (0.0 + ...) h. The sum is added in this order for every m and kept in a
-// register: with the stage count fixed at compile time the loop over m vectorises.
-template <std::size_t Count>
-[[gnu::always_inline]] inline void stageCombination(const double* w, const std::vector<Vec>& k,
-                                                    std::size_t n, double h,
-                                                    const double* __restrict base,
-                                                    double* __restrict out) {
-  std::array<const double* __restrict, Count> kp;
-  for (std::size_t j = 0; j < Count; ++j) kp[j] = k[j].data();
-  for (std::size_t m = 0; m < n; ++m) {
-    double sum = 0.0;
-    for (std::size_t j = 0; j < Count; ++j) sum += w[j] * kp[j][m];
-    out[m] = base ? base[m] + h * sum : sum * h;
+using lanes::load;
+using lanes::store;
+
+// Calls block.template operator()<Lanes>(i) for i = 0, kLanes, ... while a whole block fits in
+// n and, for the components left, once more for the last kLanes of them, so the components
+// there are formed twice, to the same values: for blocks that write nothing they read. Fewer
+// than kLanes components go one by one.
+template <class Block>
+[[gnu::always_inline]] inline void forOverlappingLanes(std::size_t n, Block&& block) {
+  using lanes::kLanes;
+  if (n < kLanes) {
+    for (std::size_t i = 0; i < n; ++i) block.template operator()<double>(i);
+    return;
   }
+  std::size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) block.template operator()<lanes::Lanes>(i);
+  if (i < n) block.template operator()<lanes::Lanes>(n - kLanes);
+}
+
+// errorWeight of the larger magnitude of a and b.
+template <class V>
+V weightOf(const V& a, const V& b, double relTol, double absTol) {
+  return lanes::max(V{} + absTol, relTol * lanes::max(lanes::abs(a), lanes::abs(b)));
+}
+
+// What a trial step reads and writes: the stages k[0 .. s-1] (k[0] given), the stage values,
+// the new solution and its error estimate.
+struct TrialStages {
+  Problem& problem;
+  const RungeKuttaPair& pair;
+  const std::array<Vec*, RungeKuttaPair::kMaxStages>& k;
+  double t, tNew, h, relTol, absTol;
+  const Vec& y;
+  Vec& yStage;
+  Vec& yNew;
+  Vec& err;
+};
+
+// The first Count coefficients of a row and the stages they weigh.
+template <std::size_t Count, std::size_t S>
+struct Terms {
+  const double* w;
+  const std::array<const double*, S>& k;
+  // 0.0 + w[0] k[0][m] + ... + w[Count-1] k[Count-1][m], added in this order.
+  template <class V>
+  [[gnu::always_inline]] V sum(std::size_t m) const {
+    V sum = V{} + 0.0;
+    for (std::size_t j = 0; j < Count; ++j) sum += w[j] * load<V>(k[j] + m);
+    return sum;
+  }
+};
+
+// The stages' values are taken once each, when their evaluation is done (none later touches
+// them), and kept where no evaluation reaches them.
+template <std::size_t S>
+using StageValues = std::array<const double*, S>;
+
+template <std::size_t I, std::size_t S>
+[[gnu::always_inline]] inline void intermediateStage(TrialStages& s, StageValues<S>& values) {
+  const Terms<I, S> a{s.pair.a[I].data(), values};
+  const double h = s.h;
+  const double* y = s.y.data();
+  double* yi = s.yStage.data();
+  forOverlappingLanes(s.y.size(), [&]<class V>(std::size_t m) {
+    store(yi + m, load<V>(y + m) + h * a.template sum<V>(m));
+  });
+  s.problem.eval(s.t + s.pair.c[I] * h, s.yStage, *s.k[I]);
+  values[I] = s.k[I]->data();
+}
+
+// The last stage, taken at the new solution y + h (b[0] k[0] + ... + b[S-2] k[S-2]), and the
+// error estimate h (0.0 + e[0] k[0] + ... + e[S-1] k[S-1]): its first S-1 terms are summed in
+// the pass that forms the solution (into the stage values, which the last stage does not use),
+// the last one in the pass that forms its norm.
+template <std::size_t S>
+[[gnu::always_inline]] inline double lastStageAndError(TrialStages& s, StageValues<S>& values) {
+  const Terms<S - 1, S> b{s.pair.a[S - 1].data(), values}, e{s.pair.e.data(), values};
+  const std::size_t n = s.y.size();
+  const double h = s.h;
+  const double* y = s.y.data();
+  double* yNew = s.yNew.data();
+  double* partial = s.yStage.data();
+  double* err = s.err.data();
+  forOverlappingLanes(n, [&]<class V>(std::size_t m) {
+    store(yNew + m, load<V>(y + m) + h * b.template sum<V>(m));
+    store(partial + m, e.template sum<V>(m));
+  });
+  s.problem.eval(s.tNew, s.yNew, *s.k[S - 1]);
+
+  const double eLast = s.pair.e[S - 1];
+  const double* kLast = s.k[S - 1]->data();
+  const double relTol = s.relTol, absTol = s.absTol;
+  lanes::MaxRatio norm;
+  forOverlappingLanes(n, [&]<class V>(std::size_t m) {
+    const V em = (load<V>(partial + m) + eLast * load<V>(kLast + m)) * h;
+    store(err + m, em);
+    norm.add(em, weightOf(load<V>(y + m), load<V>(yNew + m), relTol, absTol));
+  });
+  return norm.value();
+}
+
+template <std::size_t S, std::size_t... I>
+[[gnu::always_inline]] inline double trialStepOf(TrialStages& s, std::index_sequence<I...>) {
+  StageValues<S> values{};
+  values[0] = s.k[0]->data();
+  (intermediateStage<I + 1>(s, values), ...);
+  return lastStageAndError<S>(s, values);
+}
+
+// A trial step of an S-stage pair, every stage's sum unrolled: returns the error norm
+// (errorNorm of the estimate, with the weights of y and the new solution). One function for
+// each stage count keeps each small enough for the evaluations to be inlined into it.
+template <std::size_t S>
+RT_VECTOR_CLONES double trialStep(TrialStages& s) {
+  return trialStepOf<S>(s, std::make_index_sequence<S - 2>{});
 }
 
 template <std::size_t... Counts>
-[[gnu::always_inline]] inline void stageCombination(std::index_sequence<Counts...>,
-                                                    std::size_t count, const double* w,
-                                                    const std::vector<Vec>& k, std::size_t n,
-                                                    double h, const double* base, double* out) {
-  ((count == Counts + 1 ? stageCombination<Counts + 1>(w, k, n, h, base, out) : void()), ...);
-}
-
-RT_VECTOR_CLONES void stageCombination(std::size_t count, const double* w,
-                                       const std::vector<Vec>& k, std::size_t n, double h,
-                                       const double* base, double* out) {
-  stageCombination(std::make_index_sequence<RungeKuttaPair::kMaxStages>{}, count, w, k, n, h, base,
-                   out);
+double anyTrialStep(TrialStages& s, std::index_sequence<Counts...>) {
+  double err = 0;
+  ((s.pair.stages == Counts + 2 ? void(err = trialStep<Counts + 2>(s)) : void()), ...);
+  return err;
 }
 
 }  // namespace
 
 void EmbeddedRungeKutta::begin(const Vec& f0) {
   const std::size_t n = f0.size();
+  const std::size_t s = pair_.stages;
+  if (s < 2 || s > RungeKuttaPair::kMaxStages)
+    throw std::logic_error("explicit pair with an unsupported number of stages");
   h_ = 0;
   yStage_.assign(n, 0.0);
-  k_.assign(pair_.stages, Vec(n, 0.0));
-  kTry_.assign(pair_.stages, Vec(n, 0.0));
-  kTry_[0] = f0;
+  stageStore_.assign(2 * s - 1, Vec(n, 0.0));
+  for (std::size_t i = 0; i < s; ++i) k_[i] = &stageStore_[i];
+  kTry_[0] = k_[s - 1];
+  for (std::size_t i = 1; i < s; ++i) kTry_[i] = &stageStore_[s - 1 + i];
+  *kTry_[0] = f0;
   hNext_ = startingStep(f0, pair_.errorOrder);
 }
 
-// First same as last: the fresh derivative is the first stage of the next step.
+// First same as last: the fresh derivative is the first stage of the next step. It takes the
+// place of the last accepted step's last stage, which no interpolation reads after a restart.
 void EmbeddedRungeKutta::resume(const Vec& f) {
   h_ = 0;
-  kTry_[0] = f;
+  *kTry_[0] = f;
 }
 
 TrialResult EmbeddedRungeKutta::attempt(const Trial& trial) {
-  const std::size_t n = y_.size();
-  const std::size_t s = pair_.stages;
-  const double h = trial.h;
-
-  // Stages 1 .. s-1; the last one is taken at the new solution.
-  for (std::size_t i = 1; i < s; ++i) {
-    Vec& yi = (i + 1 == s) ? yNew_ : yStage_;
-    stageCombination(i, pair_.a[i].data(), kTry_, n, h, y_.data(), yi.data());
-    const double ti = (i + 1 == s) ? trial.tNew : t_ + pair_.c[i] * h;
-    problem_->eval(ti, yi, kTry_[i]);
-  }
-
-  stageCombination(s, pair_.e.data(), kTry_, n, h, nullptr, errNew_.data());
-  return {TrialOutcome::Ok, errorNorm(errNew_, y_, yNew_, control_.relTol, control_.absTol)};
+  TrialStages stages{*problem_,       pair_,           kTry_, t_,      trial.tNew, trial.h,
+                     control_.relTol, control_.absTol, y_,    yStage_, yNew_,      errNew_};
+  return {TrialOutcome::Ok,
+          anyTrialStep(stages, std::make_index_sequence<RungeKuttaPair::kMaxStages - 1>{})};
 }
 
+// The trial's stages become the accepted ones; the next trial starts from their last and writes
+// its others into the previous step's stages but the one it shared.
 void EmbeddedRungeKutta::commit(const Trial& trial) {
+  const std::size_t s = pair_.stages;
   h_ = trial.h;
-  std::swap(k_, kTry_);
-  kTry_[0] = k_[pair_.stages - 1];
+  const auto previous = k_;
+  k_ = kTry_;
+  kTry_[0] = k_[s - 1];
+  for (std::size_t i = 1; i < s; ++i) kTry_[i] = previous[i - 1];
 }
 
 double EmbeddedRungeKutta::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,

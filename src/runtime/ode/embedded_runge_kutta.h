@@ -25,13 +25,16 @@ struct RungeKuttaPair {
 class EmbeddedRungeKutta : public Stepper {
  public:
   explicit EmbeddedRungeKutta(const RungeKuttaPair& pair) : pair_(pair) {}
+  // The stage pointers point into the stepper's own stage store.
+  EmbeddedRungeKutta(const EmbeddedRungeKutta&) = delete;
+  EmbeddedRungeKutta& operator=(const EmbeddedRungeKutta&) = delete;
 
  protected:
   // The last accepted step: from (tPrev, yPrev) over the signed step h, with its stages
   // (stage 0 is the derivative at the start, the last stage the derivative at the end).
   double stepH() const { return h_; }
   const Vec& yPrevious() const { return yPrev_; }
-  const Vec& stage(std::size_t i) const { return k_[i]; }
+  const Vec& stage(std::size_t i) const { return *k_[i]; }
   std::size_t size() const { return y_.size(); }
 
  private:
@@ -47,8 +50,11 @@ class EmbeddedRungeKutta : public Stepper {
   const RungeKuttaPair& pair_;
   double h_ = 0;  // the last accepted step
   Vec yStage_;
-  std::vector<Vec> k_;     // stages of the last accepted step
-  std::vector<Vec> kTry_;  // stages of the trial step
+  // 2s - 1 stage vectors: s for the last accepted step, s - 1 for the trial, whose first stage
+  // is the accepted step's last one (first same as last), so a step copies no stage.
+  std::vector<Vec> stageStore_;
+  std::array<Vec*, RungeKuttaPair::kMaxStages> k_{};     // stages of the last accepted step
+  std::array<Vec*, RungeKuttaPair::kMaxStages> kTry_{};  // stages of the trial step
 };
 
 }  // namespace rt::ode
