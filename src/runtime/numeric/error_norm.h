@@ -17,6 +17,13 @@ inline double errorWeight(double size, double relTol, double absTol) {
   return std::max(absTol, relTol * size);
 }
 
+// errorWeight of the larger magnitude of a and b, on doubles or on lanes (runtime/linalg/lanes.h)
+// with each lane's arithmetic that of a double.
+template <class V>
+inline V errorWeightOf(const V& a, const V& b, double relTol, double absTol) {
+  return lanes::max(V{} + absTol, relTol * lanes::max(lanes::abs(a), lanes::abs(b)));
+}
+
 // w_i = max(absTol, relTol |y_i|).
 inline void errorWeights(const std::vector<double>& y, double relTol, double absTol,
                          std::vector<double>& w) {

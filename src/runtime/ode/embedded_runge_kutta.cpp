@@ -8,6 +8,7 @@
 
 #include "runtime/linalg/lanes.h"
 #include "runtime/linalg/vector_clones.h"
+#include "runtime/numeric/error_norm.h"
 
 namespace rt::ode {
 
@@ -53,12 +54,6 @@ template <class Block>
   std::size_t i = 0;
   for (; i + kLanes <= n; i += kLanes) block.template operator()<lanes::Lanes>(i);
   if (i < n) block.template operator()<lanes::Lanes>(n - kLanes);
-}
-
-// errorWeight of the larger magnitude of a and b.
-template <class V>
-V weightOf(const V& a, const V& b, double relTol, double absTol) {
-  return lanes::max(V{} + absTol, relTol * lanes::max(lanes::abs(a), lanes::abs(b)));
 }
 
 // What a trial step reads and writes: the stages k[0 .. s-1] (k[0] given), the stage values,
@@ -132,7 +127,7 @@ template <std::size_t S>
   forOverlappingLanes(n, [&]<class V>(std::size_t m) {
     const V em = (load<V>(partial + m) + eLast * load<V>(kLast + m)) * h;
     store(err + m, em);
-    norm.add(em, weightOf(load<V>(y + m), load<V>(yNew + m), relTol, absTol));
+    norm.add(em, errorWeightOf(load<V>(y + m), load<V>(yNew + m), relTol, absTol));
   });
   return norm.value();
 }

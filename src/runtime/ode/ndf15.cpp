@@ -60,12 +60,6 @@ using lanes::forLanes;
 using lanes::load;
 using lanes::store;
 
-// errorWeight of the larger magnitude of a and b.
-template <class V>
-V weightOf(const V& a, const V& b, double relTol, double absTol) {
-  return lanes::max(V{} + absTol, relTol * lanes::max(lanes::abs(a), lanes::abs(b)));
-}
-
 // y0 = y + sum_{j=1..k} nabla^j, psi = -(sum_{j=1..k} gamma_j nabla^j) / alpha_k, each sum
 // taken in the order of j for every component, and the Newton iteration's weights
 // max(AbsTol, RelTol max(|y|, |y0|)) / scale.
@@ -85,7 +79,7 @@ RT_VECTOR_CLONES void predict(const double* y, const DifferenceTable& dif, int k
     }
     store(y0 + i, pred);
     store(psi + i, -(sum / alpha));
-    store(weight + i, weightOf(yi, pred, relTol, absTol) / scale);
+    store(weight + i, errorWeightOf(yi, pred, relTol, absTol) / scale);
   });
 }
 
@@ -97,7 +91,7 @@ RT_VECTOR_CLONES double correct(const double* y0, const double* d, const double*
     const V di = load<V>(d + i);
     const V v = load<V>(y0 + i) + di;
     store(yNew + i, v);
-    norm.add(di, weightOf(load<V>(y + i), v, relTol, absTol));
+    norm.add(di, errorWeightOf(load<V>(y + i), v, relTol, absTol));
   });
   return norm.value();
 }
@@ -127,7 +121,7 @@ RT_VECTOR_CLONES void updateDifferences(const double* d, const double* y, int k,
       store(at, next);
     }
     const V yi = load<V>(y + i);
-    const V w = weightOf(yi, yi, relTol, absTol);
+    const V w = errorWeightOf(yi, yi, relTol, absTol);
     ratioK.add(atK, w);
     ratioK2.add(above, w);
   });
