@@ -77,6 +77,21 @@ inline void forLanes(std::size_t n, Block&& block) {
     for (; i < n; ++i) block.template operator()<double>(i);
 }
 
+// Calls block.template operator()<Lanes>(i) for i = 0, kLanes, ... while a whole block fits in
+// n and, for the components left, once more for the last kLanes of them, so the components
+// there are formed twice, to the same values: for blocks that write nothing they read. Fewer
+// than kLanes components go one by one.
+template <class Block>
+[[gnu::always_inline]] inline void forOverlappingLanes(std::size_t n, Block&& block) {
+  if (n < kLanes) {
+    for (std::size_t i = 0; i < n; ++i) block.template operator()<double>(i);
+    return;
+  }
+  std::size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) block.template operator()<Lanes>(i);
+  if (i < n) block.template operator()<Lanes>(n - kLanes);
+}
+
 // The running maximum of ratios |e| / w (a maximum does not depend on the order of its terms),
 // NaN when one of them is: lane by lane for Lanes, the lanes combined at the end. A loop over
 // single components (whose compiler may vectorise it itself) keeps the maximum as the bits of

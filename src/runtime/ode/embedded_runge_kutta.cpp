@@ -40,22 +40,6 @@ double cutAfterRejection(const TrialResult& result, int errorOrder, int rejectio
 using lanes::load;
 using lanes::store;
 
-// Calls block.template operator()<Lanes>(i) for i = 0, kLanes, ... while a whole block fits in
-// n and, for the components left, once more for the last kLanes of them, so the components
-// there are formed twice, to the same values: for blocks that write nothing they read. Fewer
-// than kLanes components go one by one.
-template <class Block>
-[[gnu::always_inline]] inline void forOverlappingLanes(std::size_t n, Block&& block) {
-  using lanes::kLanes;
-  if (n < kLanes) {
-    for (std::size_t i = 0; i < n; ++i) block.template operator()<double>(i);
-    return;
-  }
-  std::size_t i = 0;
-  for (; i + kLanes <= n; i += kLanes) block.template operator()<lanes::Lanes>(i);
-  if (i < n) block.template operator()<lanes::Lanes>(n - kLanes);
-}
-
 // What a trial step reads and writes: the stages k[0 .. s-1] (k[0] given), the stage values,
 // the new solution and its error estimate.
 struct TrialStages {
@@ -94,7 +78,7 @@ template <std::size_t I, std::size_t S>
   const double h = s.h;
   const double* y = s.y.data();
   double* yi = s.yStage.data();
-  forOverlappingLanes(s.y.size(), [&]<class V>(std::size_t m) {
+  lanes::forOverlappingLanes(s.y.size(), [&]<class V>(std::size_t m) {
     store(yi + m, load<V>(y + m) + h * a.template sum<V>(m));
   });
   s.problem.eval(s.t + s.pair.c[I] * h, s.yStage, *s.k[I]);
@@ -114,7 +98,7 @@ template <std::size_t S>
   double* yNew = s.yNew.data();
   double* partial = s.yStage.data();
   double* err = s.err.data();
-  forOverlappingLanes(n, [&]<class V>(std::size_t m) {
+  lanes::forOverlappingLanes(n, [&]<class V>(std::size_t m) {
     store(yNew + m, load<V>(y + m) + h * b.template sum<V>(m));
     store(partial + m, e.template sum<V>(m));
   });
@@ -124,7 +108,7 @@ template <std::size_t S>
   const double* kLast = s.k[S - 1]->data();
   const double relTol = s.relTol, absTol = s.absTol;
   lanes::MaxRatio norm;
-  forOverlappingLanes(n, [&]<class V>(std::size_t m) {
+  lanes::forOverlappingLanes(n, [&]<class V>(std::size_t m) {
     const V em = (load<V>(partial + m) + eLast * load<V>(kLast + m)) * h;
     store(err + m, em);
     norm.add(em, errorWeightOf(load<V>(y + m), load<V>(yNew + m), relTol, absTol));
