@@ -30,11 +30,11 @@ namespace {
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void stateTooShort(std::size_t stateSize) {
-  throw std::runtime_error(
-      "Index exceeds matrix dimensions: the state vector has " + std::to_string(stateSize) +
-      " entries, but the model reads y(1) to y(" + std::to_string(kNumStates) +
-      "): a state needs " + std::to_string(kNumStates) +
-      " values (States.txt, or each seed row of Data.txt in a refinement).");
+  throw std::runtime_error("Index exceeds matrix dimensions: the state vector has " +
+                           std::to_string(stateSize) + " entries, but the model reads y(1) to y(" +
+                           std::to_string(kNumStates) + "): a state needs " +
+                           std::to_string(kNumStates) +
+                           " values (States.txt, or each seed row of Data.txt in a refinement).");
 }
 
 }  // namespace
