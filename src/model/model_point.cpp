@@ -42,7 +42,9 @@ namespace {
 void lookUpPoint(RunContext& ctx, double t, std::size_t stateSize, PointLookup& out) {
   out.ldRow = LDRow(ctx, t);
   out.tempRow = TEMPRow(ctx, t);
-  const double* const p = paramsInForce(ctx, t, kNumParams, out.inForce);
+  // Without parameter windows the parameters in force are PARAM_VALS themselves.
+  const double* const p = ctx.PARAM_PET.empty() ? ctx.PARAM_VALS.data()
+                                                : paramsInForce(ctx, t, kNumParams, out.inForce);
 
   if (out.ldRow == 0 || ctx.LD_DEF.cols() < 2) [[unlikely]]
     noLightValue(ctx, t);
