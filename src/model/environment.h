@@ -18,6 +18,15 @@ namespace vemtor {
 // model evaluation makes two lookups.)
 inline std::size_t followCursor(const Matrix& table, std::size_t& idx, double t,
                                 const char* schedule) {
+  // Most calls fall between the cursor row's time and the next row's (or after the last row):
+  // the walk below would not move, so the cursor stays without it.
+  const std::size_t stored = table.storedRows();
+  const std::size_t cols = table.cols();
+  const std::size_t i = idx;
+  if (i - 1 < stored && cols != 0) {
+    const double* row = table.storedValues() + (i - 1) * cols;
+    if (row[0] <= t && (i == table.rows() || (i < stored && t < row[cols]))) return i;
+  }
   const std::size_t n = table.rows();
   if (n == 0) scheduleWithoutRows(schedule, t);
   const double here = table.at(idx, 1);

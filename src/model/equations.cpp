@@ -11,12 +11,13 @@ void equations(RunContext& ctx, double t, const std::vector<double>& y, std::vec
   lookUpPoint(ctx, t, y.size(), look);
   const ModelPoint& in = look.point;
 
-  double x[kStatePowers], n[kStatePowers], xn[kStatePowers];
+  // The powers are formed where they are kept for a Jacobian at this point.
+  StatePowerCall& powers = openStatePowers();
   for (std::size_t i = 0; i < kStatePowers; ++i) {
-    x[i] = y[kStatePowerSites[i].base - 1];
-    n[i] = in.p[kStatePowerSites[i].exponent - 1];
+    powers.x[i] = y[kStatePowerSites[i].base - 1];
+    powers.n[i] = in.p[kStatePowerSites[i].exponent - 1];
   }
-  statePowers(x, n, xn);
+  const double* const xn = formStatePowers();
 
   dydt.resize(kNumStates);
   derivatives(in, y.data(), xn, dydt.data());

@@ -10,32 +10,48 @@
 
 namespace vemtor {
 
-namespace {}  // namespace
+namespace {
+
+// The messages of the inputs that cannot be evaluated, out of the evaluation's way.
+[[noreturn, gnu::cold, gnu::noinline]] void noLightValue(const RunContext& ctx, double t) {
+  throw std::runtime_error(
+      "Index exceeds matrix dimensions: no light value at t = " + rt::numberText(t, 17) +
+      " h. The model is driven by the first light column of LD.txt, and this job has " +
+      (ctx.HAS_LD < 0 ? std::string("an LD.txt without numbers")
+                      : std::string("no light column (LD.txt missing or with times only)")) +
+      ".");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void tooFewParameters(std::size_t count) {
+  throw std::runtime_error("Index exceeds matrix dimensions: the parameter vector has " +
+                           std::to_string(count) + " entries, but the model reads P(1) to P(" +
+                           std::to_string(kNumParams) + "): Params.txt must hold at least " +
+                           std::to_string(kNumParams) + " numbers.");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void stateTooShort(std::size_t stateSize) {
+  throw std::runtime_error("Index exceeds matrix dimensions: the state vector has " +
+                           std::to_string(stateSize) + " entries, but the model reads y(1) to y(" +
+                           std::to_string(kNumStates) + "): a state needs " +
+                           std::to_string(kNumStates) +
+                           " values (States.txt, or each seed row of Data.txt in a refinement).");
+}
+
+}  // namespace
 
 void lookUpPoint(RunContext& ctx, double t, std::size_t stateSize, PointLookup& out) {
   out.ldRow = LDRow(ctx, t);
   out.tempRow = TEMPRow(ctx, t);
-  const double* const p = paramsInForce(ctx, t, kNumParams, out.inForce);
+  // Without parameter windows the parameters in force are PARAM_VALS themselves.
+  const double* const p = ctx.PARAM_PET.empty() ? ctx.PARAM_VALS.data()
+                                                : paramsInForce(ctx, t, kNumParams, out.inForce);
 
-  if (out.ldRow == 0 || ctx.LD_DEF.cols() < 2)
-    throw std::runtime_error(
-        "Index exceeds matrix dimensions: no light value at t = " + rt::numberText(t, 17) +
-        " h. The model is driven by the first light column of LD.txt, and this job has " +
-        (ctx.HAS_LD < 0 ? std::string("an LD.txt without numbers")
-                        : std::string("no light column (LD.txt missing or with times only)")) +
-        ".");
-  if (ctx.PARAM_VALS.size() < kNumParams)
-    throw std::runtime_error("Index exceeds matrix dimensions: the parameter vector has " +
-                             std::to_string(ctx.PARAM_VALS.size()) +
-                             " entries, but the model reads P(1) to P(" +
-                             std::to_string(kNumParams) + "): Params.txt must hold at least " +
-                             std::to_string(kNumParams) + " numbers.");
-  if (stateSize < kNumStates)
-    throw std::runtime_error(
-        "Index exceeds matrix dimensions: the state vector has " + std::to_string(stateSize) +
-        " entries, but the model reads y(1) to y(" + std::to_string(kNumStates) +
-        "): a state needs " + std::to_string(kNumStates) +
-        " values (States.txt, or each seed row of Data.txt in a refinement).");
+  if (out.ldRow == 0 || ctx.LD_DEF.cols() < 2) [[unlikely]]
+    noLightValue(ctx, t);
+  if (ctx.PARAM_VALS.size() < kNumParams) [[unlikely]]
+    tooFewParameters(ctx.PARAM_VALS.size());
+  if (stateSize < kNumStates) [[unlikely]]
+    stateTooShort(stateSize);
 
   ModelPoint& in = out.point;
   in.p = p;

@@ -75,6 +75,8 @@ class Matrix {
       outOfRange(r, 1);
     return r <= stored() ? data_.data() + (r - 1) * cols_ : nullptr;
   }
+  // The stored rows, row-major: element (r, c) of a stored row r is at [(r - 1) * cols() + c - 1].
+  const double* storedValues() const { return data_.data(); }
   // Row r as a vector (reserved rows come back as zeros).
   std::vector<double> row(std::size_t r) const {
     check(r, 1);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -106,6 +107,73 @@ TEST(TEMP, ScheduleReadWithoutRowsIsAClearIndexError) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("Temp.txt"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("no rows"), std::string::npos) << e.what();
+  }
+}
+
+// The cursor walk written plainly, row by row through the checked element reads: what a lookup
+// must do at every call, shortcuts or not.
+std::size_t walkedCursor(const Matrix& table, std::size_t idx, double t) {
+  const std::size_t n = table.rows();
+  if (table.at(idx, 1) < t) {
+    while (idx < n && table.at(idx + 1, 1) <= t) ++idx;
+  } else if (table.at(idx, 1) > t) {
+    while (idx > 1 && table.at(idx, 1) > t) --idx;
+  }
+  return idx;
+}
+
+// Times as the integrators and the refinement ask for them: mostly small steps forward, also
+// steps back, repeats, exact row times, times outside the table and NaN.
+double nextTime(std::mt19937& rng, const Matrix& table, double previous) {
+  const double first = table.at(1, 1), last = table.at(table.rows(), 1);
+  std::uniform_real_distribution<double> span(first - 5, last + 5), step(-0.5, 3);
+  std::uniform_int_distribution<std::size_t> row(1, table.rows());
+  switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+    case 0:
+      return previous;
+    case 1:
+      return table.at(row(rng), 1);
+    case 2:
+      return std::nextafter(table.at(row(rng), 1), -1e300);
+    case 3:
+      return span(rng);
+    case 4:
+      return std::numeric_limits<double>::quiet_NaN();
+    default:
+      return previous + step(rng);
+  }
+}
+
+TEST(LD, CursorMovesAsTheRowByRowWalkOverRandomTimes) {
+  // Increasing times, repeated times, unordered times, and stored rows at negative times
+  // followed by reserved ones (which read as time 0).
+  Matrix reserved(7, 2);
+  for (std::size_t r = 1; r <= 4; ++r) reserved.setRow(r, {3.0 * static_cast<double>(r) - 15, 1.0});
+  const std::vector<Matrix> tables = {
+      lightSchedule({{0, 1}, {12, 0}, {24, 1}, {36, 0}, {48, 1}}).LD_DEF,
+      lightSchedule({{0, 1}, {0, 2}, {12, 3}, {12, 4}, {12, 5}, {30, 6}}).LD_DEF,
+      lightSchedule({{5, 1}, {2, 2}, {9, 3}, {9, 4}, {1, 5}}).LD_DEF,
+      lightSchedule({{3, 1}}).LD_DEF,
+      reserved,
+  };
+  std::mt19937 rng(15);
+  for (std::size_t k = 0; k < tables.size(); ++k) {
+    RunContext ctx;
+    ctx.LD_DEF = tables[k];
+    ctx.HAS_LD = 1;
+    ctx.TEMP_DEF = tables[k];
+    ctx.HAS_TEMP = 1;
+    std::size_t walked = 1;
+    double t = 0;
+    for (int call = 0; call < 20000; ++call) {
+      t = nextTime(rng, tables[k], std::isnan(t) ? 0.0 : t);
+      walked = walkedCursor(tables[k], walked, t);
+      const std::size_t row = LDRow(ctx, t);
+      ASSERT_EQ(row, walked) << "table " << k << " call " << call << " t " << t;
+      ASSERT_EQ(ctx.LD_idx, walked) << "table " << k << " call " << call;
+      ASSERT_EQ(TEMPRow(ctx, t), walked) << "table " << k << " call " << call;
+      ASSERT_EQ(ctx.TEMP_idx, walked) << "table " << k << " call " << call;
+    }
   }
 }
 

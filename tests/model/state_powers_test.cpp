@@ -43,5 +43,23 @@ TEST(StatePowers, EveryCallGetsThePowersOfItsOwnInputs) {
   expectPowers(x, n);
 }
 
+TEST(StatePowers, ACallFormedInPlaceIsKeptOnlyOnceFormed) {
+  double x[kStatePowers] = {0.5, 1.5, 2.0, 0.1, 3.0, 0.7, 1.1, 4.0};
+  double n[kStatePowers] = {2.03, 3.23, 2.74, 1.90, 1.99, 3.82, 2.61, 2.96};
+  StatePowerCall& call = openStatePowers();
+  std::memcpy(call.x, x, sizeof x);
+  std::memcpy(call.n, n, sizeof n);
+  const double* r = formStatePowers();
+  for (std::size_t i = 0; i < kStatePowers; ++i) EXPECT_EQ(r[i], std::pow(x[i], n[i])) << i;
+  expectPowers(x, n);
+  // A call opened with other bases, not yet formed, holds the old results beside its new
+  // bases: a Jacobian must not take them.
+  for (double& v : x) v *= 2;
+  StatePowerCall& next = openStatePowers();
+  std::memcpy(next.x, x, sizeof x);
+  std::memcpy(next.n, n, sizeof n);
+  expectPowers(x, n);
+}
+
 }  // namespace
 }  // namespace vemtor
