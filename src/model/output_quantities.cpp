@@ -1,5 +1,6 @@
 #include "model/output_quantities.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -11,7 +12,7 @@ namespace vemtor {
 namespace {
 
 // The state that each output code from 0 to 75 reports as it is (1 to 21, from kStateCodes),
-// or 0 for a rate term or a parameter: looked up for each recorded row.
+// or 0 for a rate term or a parameter.
 constexpr auto kStateOfCode = [] {
   std::array<unsigned char, 76> states{};
   for (std::size_t k = 0; k < kStateCodes.size(); ++k)
@@ -145,17 +146,46 @@ double quantity(int code, const double* p, const double* s, double light, double
 
 }  // namespace
 
-void refreshOutput(RunContext& ctx, const std::vector<double>& y, const ModelPoint& in) {
-  const std::vector<int>& codes = ctx.OPREQUIRED;
-  if (ctx.OUTPUT.size() != codes.size()) ctx.OUTPUT.resize(codes.size(), 0.0);
-  const double* const s = y.data();
-  double* const out = ctx.OUTPUT.data();
+OutputSelection::OutputSelection(const std::vector<int>& codes) : codes_(codes) {
   for (std::size_t j = 0; j < codes.size(); ++j) {
     const int code = codes[j];
     if (code < 1 || code > 75) continue;
-    if (const int state = kStateOfCode[static_cast<std::size_t>(code)]) out[j] = s[state - 1];
-    else out[j] = quantity(code, in.p, s, in.light, in.Dark);
+    const int state = kStateOfCode[static_cast<std::size_t>(code)];
+    if (!state) {
+      terms_.push_back({j, code});
+      continue;
+    }
+    const std::size_t from = static_cast<std::size_t>(state - 1);
+    if (!copies_.empty()) {
+      Copy& last = copies_.back();
+      if (last.position + last.count == j && last.state + last.count == from) {
+        ++last.count;
+        continue;
+      }
+    }
+    copies_.push_back({j, from, 1});
   }
+}
+
+void OutputSelection::fill(const double* s, const ModelPoint& in, double* out) const {
+  for (const Copy& c : copies_) std::copy_n(s + c.state, c.count, out + c.position);
+  for (const Term& q : terms_) out[q.position] = quantity(q.code, in.p, s, in.light, in.Dark);
+}
+
+const OutputSelection& outputSelection(const std::vector<int>& codes) {
+  thread_local OutputSelection selection{{}};
+  if (!selection.selects(codes)) selection = OutputSelection(codes);
+  return selection;
+}
+
+void refreshOutput(RunContext& ctx, const std::vector<double>& y, const ModelPoint& in) {
+  refreshOutput(ctx, outputSelection(ctx.OPREQUIRED), y, in);
+}
+
+void refreshOutput(RunContext& ctx, const OutputSelection& selection, const std::vector<double>& y,
+                   const ModelPoint& in) {
+  if (ctx.OUTPUT.size() != ctx.OPREQUIRED.size()) ctx.OUTPUT.resize(ctx.OPREQUIRED.size(), 0.0);
+  selection.fill(y.data(), in, ctx.OUTPUT.data());
 }
 
 }  // namespace vemtor
