@@ -11,6 +11,13 @@ namespace vemtor {
 
 namespace {
 
+// Element k of the column table m = v: in place when the row is there, as a row of one value
+// otherwise (which grows the table to k rows).
+void setValue(Matrix& m, std::size_t k, double v) {
+  if (k <= m.rows() && m.cols() == 1) m.set(k, 1, v);
+  else m.setRow(k, &v, 1);
+}
+
 // Fills row k of the result tables with time tau and the values of the output point (t, y):
 // the output quantities, light row and temperature there, and the perturbed parameters in force
 // at t. A row that would take the result files past their bound ends the job there, before the
@@ -22,12 +29,9 @@ void fillRow(RunContext& ctx, std::size_t k, double tau, double t, const std::ve
                         std::to_string(k) + " rows of " + std::to_string(width) + " values");
   recordPoint(ctx, t, y);
   ctx.RESULTS.setRow(k, ctx.OUTPUT);
-  ctx.TIME_POINTS.setRow(k, &tau, 1);
+  setValue(ctx.TIME_POINTS, k, tau);
   if (ctx.HAS_LD > 0) ctx.LD_CYCLE.setRow(k, ctx.LD_VAL);
-  if (ctx.HAS_TEMP > 0) {
-    const double temp = *ctx.TEMP_VAL;
-    ctx.TEMP_CYCLE.setRow(k, &temp, 1);
-  }
+  if (ctx.HAS_TEMP > 0) setValue(ctx.TEMP_CYCLE, k, *ctx.TEMP_VAL);
   if (!ctx.PETURBED_PARAMS.empty()) {
     thread_local std::vector<double> values;
     values.clear();
