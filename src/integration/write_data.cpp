@@ -11,11 +11,11 @@ namespace vemtor {
 
 namespace {
 
-// Element k of the column table m = v: in place when the row is there, as a row of one value
-// otherwise (which grows the table to k rows).
-void setValue(Matrix& m, std::size_t k, double v) {
-  if (k <= m.rows() && m.cols() == 1) m.set(k, 1, v);
-  else m.setRow(k, &v, 1);
+// Row k of table m = the n values at v. A row of one value that the table has room for is
+// stored in place; setRow takes every other (it grows the table to k rows).
+void storeRow(Matrix& m, std::size_t k, const double* v, std::size_t n) {
+  if (n == 1 && m.cols() == 1 && k <= m.rows()) m.set(k, 1, *v);
+  else m.setRow(k, v, n);
 }
 
 // Fills row k of the result tables with time tau and the values of the output point (t, y):
@@ -28,10 +28,10 @@ void fillRow(RunContext& ctx, std::size_t k, double tau, double t, const std::ve
     resultBoundExceeded("at t = " + std::to_string(tau) + " h the run reached " +
                         std::to_string(k) + " rows of " + std::to_string(width) + " values");
   recordPoint(ctx, t, y);
-  ctx.RESULTS.setRow(k, ctx.OUTPUT);
-  setValue(ctx.TIME_POINTS, k, tau);
-  if (ctx.HAS_LD > 0) ctx.LD_CYCLE.setRow(k, ctx.LD_VAL);
-  if (ctx.HAS_TEMP > 0) setValue(ctx.TEMP_CYCLE, k, *ctx.TEMP_VAL);
+  storeRow(ctx.RESULTS, k, ctx.OUTPUT.data(), ctx.OUTPUT.size());
+  storeRow(ctx.TIME_POINTS, k, &tau, 1);
+  if (ctx.HAS_LD > 0) storeRow(ctx.LD_CYCLE, k, ctx.LD_VAL.data(), ctx.LD_VAL.size());
+  if (ctx.HAS_TEMP > 0) storeRow(ctx.TEMP_CYCLE, k, &*ctx.TEMP_VAL, 1);
   if (!ctx.PETURBED_PARAMS.empty()) {
     thread_local std::vector<double> values;
     values.clear();

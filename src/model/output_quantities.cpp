@@ -1,6 +1,5 @@
 #include "model/output_quantities.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -167,8 +166,7 @@ OutputSelection::OutputSelection(const std::vector<int>& codes) : codes_(codes) 
   }
 }
 
-void OutputSelection::fill(const double* s, const ModelPoint& in, double* out) const {
-  for (const Copy& c : copies_) std::copy_n(s + c.state, c.count, out + c.position);
+void OutputSelection::fillTerms(const double* s, const ModelPoint& in, double* out) const {
   for (const Term& q : terms_) out[q.position] = quantity(q.code, in.p, s, in.light, in.Dark);
 }
 
@@ -180,12 +178,6 @@ const OutputSelection& outputSelection(const std::vector<int>& codes) {
 
 void refreshOutput(RunContext& ctx, const std::vector<double>& y, const ModelPoint& in) {
   refreshOutput(ctx, outputSelection(ctx.OPREQUIRED), y, in);
-}
-
-void refreshOutput(RunContext& ctx, const OutputSelection& selection, const std::vector<double>& y,
-                   const ModelPoint& in) {
-  if (ctx.OUTPUT.size() != ctx.OPREQUIRED.size()) ctx.OUTPUT.resize(ctx.OPREQUIRED.size(), 0.0);
-  selection.fill(y.data(), in, ctx.OUTPUT.data());
 }
 
 }  // namespace vemtor

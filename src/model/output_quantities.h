@@ -1,6 +1,7 @@
 #pragma once
 // The requested output quantities: for each code of OPREQUIRED, a state, one rate term of the
 // equations or a parameter, recomputed from the latest evaluation's inputs.
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -21,7 +22,10 @@ class OutputSelection {
   // Whether any selected value needs the parameters, light or darkness of the point.
   bool needsModelPoint() const { return !terms_.empty(); }
   // out[j] for every selected position j, from the state s and the inputs of `in`.
-  void fill(const double* s, const ModelPoint& in, double* out) const;
+  void fill(const double* s, const ModelPoint& in, double* out) const {
+    for (const Copy& c : copies_) std::copy_n(s + c.state, c.count, out + c.position);
+    if (!terms_.empty()) fillTerms(s, in, out);
+  }
 
  private:
   struct Copy {
@@ -31,6 +35,8 @@ class OutputSelection {
     std::size_t position;
     int code;
   };
+  void fillTerms(const double* s, const ModelPoint& in, double* out) const;
+
   std::vector<int> codes_;
   std::vector<Copy> copies_;
   std::vector<Term> terms_;
@@ -44,7 +50,10 @@ const OutputSelection& outputSelection(const std::vector<int>& codes);
 // OUTPUT is sized to OPREQUIRED when it is not.
 void refreshOutput(RunContext& ctx, const std::vector<double>& y, const ModelPoint& in);
 // The same with the selection of OPREQUIRED at hand.
-void refreshOutput(RunContext& ctx, const OutputSelection& selection, const std::vector<double>& y,
-                   const ModelPoint& in);
+inline void refreshOutput(RunContext& ctx, const OutputSelection& selection,
+                          const std::vector<double>& y, const ModelPoint& in) {
+  if (ctx.OUTPUT.size() != ctx.OPREQUIRED.size()) ctx.OUTPUT.resize(ctx.OPREQUIRED.size(), 0.0);
+  selection.fill(y.data(), in, ctx.OUTPUT.data());
+}
 
 }  // namespace vemtor
