@@ -27,7 +27,11 @@ void lookUp(RunContext& ctx, double t, const std::vector<double>& y,
 }  // namespace
 
 void recordPoint(RunContext& ctx, double t, const std::vector<double>& y) {
-  const OutputSelection& selection = outputSelection(ctx.OPREQUIRED);
+  recordPoint(ctx, outputSelection(ctx.OPREQUIRED), t, y);
+}
+
+void recordPoint(RunContext& ctx, const OutputSelection& selection, double t,
+                 const std::vector<double>& y) {
   PointLookup look;
   lookUp(ctx, t, y, selection, look);
   // The lookup found a light row with at least one light value; the schedule's rows are stored.
