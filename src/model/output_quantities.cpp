@@ -21,7 +21,8 @@ constexpr auto kStateOfCode = [] {
 
 // Value of output code `code` (1..75); each code by its own formula, grouped as the
 // derivative terms it reports.
-double quantity(int code, const double* p, const double* s, double light, double Dark) {
+[[gnu::always_inline]] inline double quantity(int code, const double* p, const double* s,
+                                              double light, double Dark) {
   auto P = [p](int k) { return p[k - 1]; };
   auto Y = [s](int k) { return s[k - 1]; };
   switch (code) {

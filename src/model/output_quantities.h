@@ -23,7 +23,10 @@ class OutputSelection {
   bool needsModelPoint() const { return !terms_.empty(); }
   // out[j] for every selected position j, from the state s and the inputs of `in`.
   void fill(const double* s, const ModelPoint& in, double* out) const {
-    for (const Copy& c : copies_) std::copy_n(s + c.state, c.count, out + c.position);
+    for (const Copy& c : copies_) {
+      if (c.count == 1) out[c.position] = s[c.state];
+      else std::copy_n(s + c.state, c.count, out + c.position);
+    }
     if (!terms_.empty()) fillTerms(s, in, out);
   }
 
