@@ -4,12 +4,37 @@
 #include <stdexcept>
 
 #include "integration/result_bound.h"
+#include "model/output_quantities.h"
 #include "model/perturbation.h"
 #include "model/recorded_point.h"
 
 namespace vemtor {
 
 namespace {
+
+// Row k of table m = the n values at v. A row of one value that the table has room for is
+// stored in place; setRow takes every other (it grows the table to k rows).
+void storeRow(Matrix& m, std::size_t k, const double* v, std::size_t n) {
+  if (n == 1 && m.cols() == 1 && k <= m.rows()) m.set(k, 1, *v);
+  else m.setRow(k, v, n);
+}
+
+// The output selection of the job that the recorder serves, sorted out at its first "init" (the
+// output list stays as the input readers left it for the whole job). Another context asks for
+// the selection of its own list.
+struct JobSelection {
+  const RunContext* job = nullptr;
+  OutputSelection selection{{}};
+
+  void start(const RunContext& ctx) {
+    job = &ctx;
+    selection = OutputSelection(ctx.OPREQUIRED);
+  }
+  const OutputSelection& of(const RunContext& ctx) const {
+    return job == &ctx ? selection : outputSelection(ctx.OPREQUIRED);
+  }
+};
+thread_local JobSelection jobSelection;
 
 // Fills row k of the result tables with time tau and the values of the output point (t, y):
 // the output quantities, light row and temperature there, and the perturbed parameters in force
@@ -20,14 +45,11 @@ void fillRow(RunContext& ctx, std::size_t k, double tau, double t, const std::ve
   if (k * width + ctx.PETURBED_PARAMS.size() > kMaxResultValues)
     resultBoundExceeded("at t = " + std::to_string(tau) + " h the run reached " +
                         std::to_string(k) + " rows of " + std::to_string(width) + " values");
-  recordPoint(ctx, t, y);
-  ctx.RESULTS.setRow(k, ctx.OUTPUT);
-  ctx.TIME_POINTS.setRow(k, &tau, 1);
-  if (ctx.HAS_LD > 0) ctx.LD_CYCLE.setRow(k, ctx.LD_VAL);
-  if (ctx.HAS_TEMP > 0) {
-    const double temp = *ctx.TEMP_VAL;
-    ctx.TEMP_CYCLE.setRow(k, &temp, 1);
-  }
+  recordPoint(ctx, jobSelection.of(ctx), t, y);
+  storeRow(ctx.RESULTS, k, ctx.OUTPUT.data(), ctx.OUTPUT.size());
+  storeRow(ctx.TIME_POINTS, k, &tau, 1);
+  if (ctx.HAS_LD > 0) storeRow(ctx.LD_CYCLE, k, ctx.LD_VAL.data(), ctx.LD_VAL.size());
+  if (ctx.HAS_TEMP > 0) storeRow(ctx.TEMP_CYCLE, k, &*ctx.TEMP_VAL, 1);
   if (!ctx.PETURBED_PARAMS.empty()) {
     thread_local std::vector<double> values;
     values.clear();
@@ -59,6 +81,7 @@ int WriteData(RunContext& ctx, double t, const std::vector<double>& y, const std
     // state perturbation comes before 0.
     ctx.i = 1;
     ctx.NextRow = 1;
+    jobSelection.start(ctx);
     fillRow(ctx, 1, t == 0 ? 0.0 : t, t, y);
   }
   return 0;

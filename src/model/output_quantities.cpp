@@ -11,7 +11,7 @@ namespace vemtor {
 namespace {
 
 // The state that each output code from 0 to 75 reports as it is (1 to 21, from kStateCodes),
-// or 0 for a rate term or a parameter: looked up for each recorded row.
+// or 0 for a rate term or a parameter.
 constexpr auto kStateOfCode = [] {
   std::array<unsigned char, 76> states{};
   for (std::size_t k = 0; k < kStateCodes.size(); ++k)
@@ -21,7 +21,8 @@ constexpr auto kStateOfCode = [] {
 
 // Value of output code `code` (1..75); each code by its own formula, grouped as the
 // derivative terms it reports.
-double quantity(int code, const double* p, const double* s, double light, double Dark) {
+[[gnu::always_inline]] inline double quantity(int code, const double* p, const double* s,
+                                              double light, double Dark) {
   auto P = [p](int k) { return p[k - 1]; };
   auto Y = [s](int k) { return s[k - 1]; };
   switch (code) {
@@ -145,17 +146,39 @@ double quantity(int code, const double* p, const double* s, double light, double
 
 }  // namespace
 
-void refreshOutput(RunContext& ctx, const std::vector<double>& y, const ModelPoint& in) {
-  const std::vector<int>& codes = ctx.OPREQUIRED;
-  if (ctx.OUTPUT.size() != codes.size()) ctx.OUTPUT.resize(codes.size(), 0.0);
-  const double* const s = y.data();
-  double* const out = ctx.OUTPUT.data();
+OutputSelection::OutputSelection(const std::vector<int>& codes) : codes_(codes) {
   for (std::size_t j = 0; j < codes.size(); ++j) {
     const int code = codes[j];
     if (code < 1 || code > 75) continue;
-    if (const int state = kStateOfCode[static_cast<std::size_t>(code)]) out[j] = s[state - 1];
-    else out[j] = quantity(code, in.p, s, in.light, in.Dark);
+    const int state = kStateOfCode[static_cast<std::size_t>(code)];
+    if (!state) {
+      terms_.push_back({j, code});
+      continue;
+    }
+    const std::size_t from = static_cast<std::size_t>(state - 1);
+    if (!copies_.empty()) {
+      Copy& last = copies_.back();
+      if (last.position + last.count == j && last.state + last.count == from) {
+        ++last.count;
+        continue;
+      }
+    }
+    copies_.push_back({j, from, 1});
   }
+}
+
+void OutputSelection::fillTerms(const double* s, const ModelPoint& in, double* out) const {
+  for (const Term& q : terms_) out[q.position] = quantity(q.code, in.p, s, in.light, in.Dark);
+}
+
+const OutputSelection& outputSelection(const std::vector<int>& codes) {
+  thread_local OutputSelection selection{{}};
+  if (!selection.selects(codes)) selection = OutputSelection(codes);
+  return selection;
+}
+
+void refreshOutput(RunContext& ctx, const std::vector<double>& y, const ModelPoint& in) {
+  refreshOutput(ctx, outputSelection(ctx.OPREQUIRED), y, in);
 }
 
 }  // namespace vemtor

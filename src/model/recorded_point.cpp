@@ -6,12 +6,42 @@
 
 namespace vemtor {
 
-void recordPoint(RunContext& ctx, double t, const std::vector<double>& y) {
-  PointLookup look;
+namespace {
+
+// The light and temperature rows in force at t, and, where the output list asks for rate terms
+// or parameters, the model's inputs there. States alone need only the two rows: their cursors
+// move as lookUpPoint moves them, and lookUpPoint runs whenever it would reject the job, to end
+// it with its message.
+void lookUp(RunContext& ctx, double t, const std::vector<double>& y,
+            const OutputSelection& selection, PointLookup& look) {
+  if (!selection.needsModelPoint()) {
+    look.ldRow = LDRow(ctx, t);
+    look.tempRow = TEMPRow(ctx, t);
+    if (look.ldRow != 0 && ctx.LD_DEF.cols() >= 2 && ctx.PARAM_VALS.size() >= kNumParams &&
+        y.size() >= kNumStates)
+      return;
+  }
   lookUpPoint(ctx, t, y.size(), look);
-  lightValues(ctx, look.ldRow, ctx.LD_VAL);
-  ctx.TEMP_VAL = temperatureValue(ctx, look.tempRow, t);
-  refreshOutput(ctx, y, look.point);
+}
+
+}  // namespace
+
+void recordPoint(RunContext& ctx, double t, const std::vector<double>& y) {
+  recordPoint(ctx, outputSelection(ctx.OPREQUIRED), t, y);
+}
+
+void recordPoint(RunContext& ctx, const OutputSelection& selection, double t,
+                 const std::vector<double>& y) {
+  PointLookup look;
+  lookUp(ctx, t, y, selection, look);
+  // The lookup found a light row with at least one light value; the schedule's rows are stored.
+  const Matrix& ld = ctx.LD_DEF;
+  if (const double* row = look.ldRow ? ld.storedRow(look.ldRow) : nullptr)
+    ctx.LD_VAL.assign(row + 1, row + ld.cols());
+  else lightValues(ctx, look.ldRow, ctx.LD_VAL);
+  if (look.tempRow) ctx.TEMP_VAL = temperatureValue(ctx, look.tempRow, t);
+  else ctx.TEMP_VAL.reset();
+  refreshOutput(ctx, selection, y, look.point);
 }
 
 }  // namespace vemtor

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "job/run_context.h"
+#include "model/output_quantities.h"
 
 namespace vemtor {
 
@@ -12,5 +13,8 @@ namespace vemtor {
 // where that evaluation would; and OUTPUT, the requested output quantities (refreshOutput).
 // Fails with the evaluation's messages on the inputs that an evaluation would reject.
 void recordPoint(RunContext& ctx, double t, const std::vector<double>& y);
+// The same with the selection of OPREQUIRED at hand.
+void recordPoint(RunContext& ctx, const OutputSelection& selection, double t,
+                 const std::vector<double>& y);
 
 }  // namespace vemtor

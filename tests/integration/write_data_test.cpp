@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "integration/result_bound.h"
@@ -145,6 +146,34 @@ TEST(WriteData, WritesNoTemperatureOrParametersWithoutTheirInputs) {
   EXPECT_EQ(ctx.LD_CYCLE.row(2), (std::vector<double>{0.5, 0.5}));
   EXPECT_TRUE(ctx.TEMP_CYCLE.empty());
   EXPECT_TRUE(ctx.PARAMETERS.empty());
+}
+
+// The recorder sorts a job's output list out at its first "init"; contexts that record in turn
+// (and a later job in the same place) each get the values of their own list.
+TEST(WriteData, ContextsRecordingInTurnKeepTheirOwnOutputLists) {
+  auto listing = [](std::vector<int> codes) {
+    RunContext ctx = preallocated(4);
+    ctx.RESULTS = vemtor::Matrix(4, codes.size());
+    ctx.OPREQUIRED = std::move(codes);
+    return ctx;
+  };
+  RunContext first = listing({1, 2, 3});
+  RunContext second = listing({3, 0, 1});
+  WriteData(first, 0, state(0), "init");
+  WriteData(second, 0, state(0), "init");
+  WriteData(first, 0.5, state(1), "");
+  WriteData(second, 0.5, state(1), "");
+  EXPECT_EQ(first.RESULTS.row(2), (std::vector<double>{1, 10, -1}));
+  EXPECT_EQ(second.RESULTS.row(2), (std::vector<double>{-1, 0, 1}));
+  {
+    RunContext later = listing({2});
+    WriteData(later, 0, state(5), "init");
+    EXPECT_EQ(later.RESULTS.row(1), (std::vector<double>{50}));
+  }
+  RunContext again = listing({1, 1});
+  WriteData(again, 0, state(4), "init");
+  WriteData(again, 1, state(6), "");
+  EXPECT_EQ(again.RESULTS.row(2), (std::vector<double>{6, 6}));
 }
 
 // A row's values come from the model at the point, which needs a light value, as every

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "model/equations.h"
@@ -30,28 +31,46 @@ RunContext contextWithRepeatedTimes() {
   return ctx;
 }
 
+// With rate terms in the output list, and with states alone, which need no parameters.
 TEST(RecordPoint, LeavesTheCursorsAsAnEvaluationAtItsTime) {
   const std::vector<double> times = {0, 12, 12, 5, 24, 24, 11.9, 12, 100, -3, 24, 12, 30, 0};
-  RunContext evaluated = contextWithRepeatedTimes();
-  RunContext recorded = contextWithRepeatedTimes();
-  const std::vector<double> y = testing::exampleStates();
-  std::vector<double> d;
-  for (double t : times) {
-    SCOPED_TRACE(t);
-    equations(evaluated, t, y, d);
-    recordPoint(recorded, t, y);
-    EXPECT_EQ(recorded.LD_idx, evaluated.LD_idx);
-    EXPECT_EQ(recorded.TEMP_idx, evaluated.TEMP_idx);
-    // A second lookup at the same time, as when the point was evaluated there, moves nothing.
-    const auto ld = recorded.LD_idx, temp = recorded.TEMP_idx;
-    recordPoint(recorded, t, y);
-    EXPECT_EQ(recorded.LD_idx, ld);
-    EXPECT_EQ(recorded.TEMP_idx, temp);
-    // The recorded row holds the light row and temperature that the cursors stand on.
-    const std::vector<double> row = recorded.LD_DEF.row(*recorded.LD_idx);
-    EXPECT_EQ(recorded.LD_VAL, std::vector<double>(row.begin() + 1, row.end()));
-    EXPECT_EQ(recorded.TEMP_VAL, recorded.TEMP_DEF.at(*recorded.TEMP_idx, 2));
+  for (const std::vector<int>& codes : {std::vector<int>{1, 17, 45, 71}, std::vector<int>{1, 55}}) {
+    SCOPED_TRACE(codes.size());
+    RunContext evaluated = contextWithRepeatedTimes();
+    RunContext recorded = contextWithRepeatedTimes();
+    recorded.OPREQUIRED = codes;
+    const std::vector<double> y = testing::exampleStates();
+    std::vector<double> d;
+    for (double t : times) {
+      SCOPED_TRACE(t);
+      equations(evaluated, t, y, d);
+      recordPoint(recorded, t, y);
+      EXPECT_EQ(recorded.LD_idx, evaluated.LD_idx);
+      EXPECT_EQ(recorded.TEMP_idx, evaluated.TEMP_idx);
+      // A second lookup at the same time, as when the point was evaluated there, moves nothing.
+      const auto ld = recorded.LD_idx, temp = recorded.TEMP_idx;
+      recordPoint(recorded, t, y);
+      EXPECT_EQ(recorded.LD_idx, ld);
+      EXPECT_EQ(recorded.TEMP_idx, temp);
+      // The recorded row holds the light row and temperature that the cursors stand on.
+      const std::vector<double> row = recorded.LD_DEF.row(*recorded.LD_idx);
+      EXPECT_EQ(recorded.LD_VAL, std::vector<double>(row.begin() + 1, row.end()));
+      EXPECT_EQ(recorded.TEMP_VAL, recorded.TEMP_DEF.at(*recorded.TEMP_idx, 2));
+      EXPECT_EQ(recorded.OUTPUT[0], y[0]);
+    }
   }
+}
+
+// States alone need no parameters, but a job that an evaluation would reject still ends with
+// the evaluation's message.
+TEST(RecordPoint, StatesAloneStillRejectWhatAnEvaluationRejects) {
+  RunContext shortParams = contextWithRepeatedTimes();
+  shortParams.OPREQUIRED = {1, 2};
+  shortParams.PARAM_VALS.resize(40);
+  EXPECT_THROW(recordPoint(shortParams, 1, testing::exampleStates()), std::runtime_error);
+  RunContext shortState = contextWithRepeatedTimes();
+  shortState.OPREQUIRED = {1, 2};
+  EXPECT_THROW(recordPoint(shortState, 1, std::vector<double>(5, 1.0)), std::runtime_error);
 }
 
 // The values of a row are those of its own time and state, whatever the model evaluated last;
