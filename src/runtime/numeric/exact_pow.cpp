@@ -123,8 +123,30 @@ RT_AVX2_FMA_INLINE D below(D a, D b) {
   return {{_mm256_cmp_pd(a.v[0], b.v[0], _CMP_LT_OQ), _mm256_cmp_pd(a.v[1], b.v[1], _CMP_LT_OQ)}};
 }
 RT_AVX2_FMA_INLINE D absolute(D v) { return bitAndNot(splat(-0.0), v); }
-RT_AVX2_FMA_INLINE D gather(const double* table, Q index) {
-  return {{_mm256_i64gather_pd(table, index.v[0], 8), _mm256_i64gather_pd(table, index.v[1], 8)}};
+// The two doubles of entry index[l] of a table of 16-byte entries, lane by lane: one 16-byte
+// load per lane, then the halves sorted into two registers. (On some processors the gather
+// instruction, two of which this replaces, is microcoded and slow.)
+struct Pair {
+  D first, second;
+};
+template <class Entry>
+RT_AVX2_FMA_INLINE Pair lookUp(const Entry* table, Q index) {
+  static_assert(sizeof(Entry) == 16 && alignof(Entry) == 16);
+  const double* base = reinterpret_cast<const double*>(table);
+  Pair p;
+  for (int h = 0; h < 2; ++h) {
+    const __m128i low = _mm256_castsi256_si128(index.v[h]);
+    const __m128i high = _mm256_extracti128_si256(index.v[h], 1);
+    const auto entry = [base](long long i) { return _mm_load_pd(base + 2 * i); };
+    const __m256d e02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(entry(_mm_cvtsi128_si64(low))),
+                                             entry(_mm_cvtsi128_si64(high)), 1);
+    const __m256d e13 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(entry(_mm_extract_epi64(low, 1))),
+                             entry(_mm_extract_epi64(high, 1)), 1);
+    p.first.v[h] = _mm256_unpacklo_pd(e02, e13);
+    p.second.v[h] = _mm256_unpackhi_pd(e02, e13);
+  }
+  return p;
 }
 RT_AVX2_FMA_INLINE D load(const double* p) {
   return {{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}};
@@ -194,8 +216,8 @@ RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
   const Q biasedK = shiftRight<52>(u);
   const D k = sub(asDouble(orBits(biasedK, splatBits(0x4330000000000000))), splat(0x1p52 + 1023));
   const D z = asDouble(addBits(subBits(ix, shiftLeft<52>(biasedK)), splatBits(tables::kOneBits)));
-  const D cAndLo = gather(tables::kLog.cAndLo.data(), subinterval);
-  const D minusLogHi = gather(tables::kLog.minusLogHi.data(), subinterval);
+  const Pair logEntry = lookUp(tables::kLog.data(), subinterval);
+  const D cAndLo = logEntry.first, minusLogHi = logEntry.second;
   // Unpacked as logReciprocalOf and minusLogLoOf do; cAndLo - c is exact.
   const D c = bitAnd(cAndLo, asDouble(splatBits(tables::kLogCBits)));
   const D minusLogLo = fms(sub(cAndLo, c), splat(1 / tables::kLogLoScale),
@@ -227,8 +249,8 @@ RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
   const Q kBits = asBits(shifted);
   const D kExp = sub(shifted, splat(0x1.8p52));
   const Q j = andBits(kBits, splatBits(tables::kExpSize - 1));
-  const D tHi = gather(tables::kExp.hi.data(), j);
-  const D tLo = gather(tables::kExp.lo.data(), j);
+  const Pair expEntry = lookUp(tables::kExp.data(), j);
+  const D tHi = expEntry.first, tLo = expEntry.second;
 
   // --- t = n log x = th + tl.
   const D th = mul(n, logX.s);
