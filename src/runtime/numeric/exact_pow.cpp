@@ -47,17 +47,18 @@ std::size_t scalarPowers(const double* x, const double* n, double* r, std::size_
 //    than (1/2 + M - 2^-11) u from v.
 //  - The C library states (in its source) its pow's worst error as 0.54 ulp: 0.509 ulp from
 //    its exponential plus its logarithm's relative error of 1.3 2^-68, which moves the result
-//    by 1.3 2^-68 |n log x| relative, at most 0.028 ulp at |n log x| = 710 and 0.0051 ulp up
-//    to 128. So it errs by less than 0.5 + 0.037 ulp, and by less than 0.5 + 0.015 ulp where
-//    |n log x| <= 128: it returns hi wherever M - 2^-11 exceeds that, which M = 1/16, and
-//    M = 1/32 up to |n log x| = 128, do with room to spare (a sweep of 10^9 powers,
-//    tools/exact_pow_sweep.cpp, saw it err by 0.009 ulp past the half at most). Where hi is a
-//    power of two (the ulp changes there) or |lo| is too large (a sixteenth of model-like
-//    lanes), the lane is left to std::pow.
+//    by 1.3 2^-68 |t| relative (t = n log x), less than 1.3 2^-15 |t| ulp since
+//    u >= 2^-53 |v|: 0.028 ulp at |t| = 710. So it errs by less than
+//    0.5 + 0.009 + 1.3 2^-15 |t| ulp, and it returns hi wherever M - 2^-11 exceeds
+//    0.009 + 1.3 2^-15 |t|. The margin grows with |t| as that bound does,
+//    M = 1/64 + 2^-14 |t|: M - 2^-11 exceeds the bound by 0.0061 + 0.7 2^-15 |t| ulp, two
+//    thirds of the exponential's share at t = 0 and more beyond (a sweep of 10^9 powers,
+//    tools/exact_pow_sweep.cpp, saw the C library err by 0.009 ulp past the half at most).
+//    Where hi is a power of two (the ulp changes there) or |lo| is too large (2M of the lanes,
+//    about a thirtieth of model-like ones), the lane is left to std::pow.
 constexpr double kMaxExponent = 64;
 constexpr double kMaxLog = 700;
-constexpr double kNearLog = 128;
-constexpr double kMargin = 1.0 / 16, kNearMargin = 1.0 / 32;
+constexpr double kMargin = 1.0 / 64, kMarginPerLog = 0x1p-14;
 
 namespace tables = exact_pow_tables;
 
@@ -255,7 +256,8 @@ RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
   // --- t = n log x = th + tl.
   const D th = mul(n, logX.s);
   const D tl = fma(n, logX.e, fms(n, logX.s, th));
-  inRange = bitAnd(inRange, notAbove(absolute(th), splat(kMaxLog)));
+  const D absTh = absolute(th);
+  inRange = bitAnd(inRange, notAbove(absTh, splat(kMaxLog)));
 
   // s = sh + sl: th - K step is exact (a multiple of 2^-61 below 2^-8: at most 53 bits), the
   // rest lies below 2^-43.
@@ -277,9 +279,8 @@ RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
   // 2^m in the exponent field: (K - j) 2^45 = m 2^52 (the shift's own bits fall off the top).
   const Q scale =
       shiftLeft<52 - tables::kExpBits>(andNotBits(splatBits(tables::kExpSize - 1), kBits));
-  const D near = notAbove(absolute(th), splat(kNearLog));
-  const D loLimit =
-      blend(splat((0.5 - kMargin) * 0x1p-52), splat((0.5 - kNearMargin) * 0x1p-52), near);
+  // (1/2 - M) 2^-52 with the margin M above.
+  const D loLimit = fnma(absTh, splat(kMarginPerLog * 0x1p-52), splat((0.5 - kMargin) * 0x1p-52));
   return {y.s, y.e, scale, inRange, loLimit};
 }
 

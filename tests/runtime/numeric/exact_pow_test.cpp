@@ -235,8 +235,9 @@ TEST(ExactPow, GivesStdPowBitsAtTheEdges) {
   expectStdPowBits(x, n);
 }
 
-// Model-like powers (bases 1e-4 to 1e2, Hill exponents 1.5 to 4): about a sixteenth of them lie
-// within the certification margin of a midpoint, and nothing else is left to std::pow.
+// Model-like powers (bases 1e-4 to 1e2, Hill exponents 1.5 to 4): about a thirtieth of them lie
+// within the certification margin of a midpoint (2 (1/64 + 2^-14 |n log x|) of them, n log x
+// about 10 in the mean), and nothing else is left to std::pow.
 TEST(ExactPow, LeavesFewModelPowersToStdPow) {
   if (!exactPowersVectorised()) GTEST_SKIP() << "no vectorised path on this processor";
   std::mt19937_64 gen(99);
@@ -245,8 +246,8 @@ TEST(ExactPow, LeavesFewModelPowersToStdPow) {
   for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::exp(logBase(gen)), n[i] = exponent(gen);
   const double fraction =
       static_cast<double>(exactPowers(x.data(), n.data(), r.data(), x.size())) / x.size();
-  EXPECT_LT(fraction, 0.08);
-  EXPECT_GT(fraction, 0.05);
+  EXPECT_LT(fraction, 0.036);
+  EXPECT_GT(fraction, 0.03);
 }
 
 }  // namespace
