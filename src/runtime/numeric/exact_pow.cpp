@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -124,30 +125,43 @@ RT_AVX2_FMA_INLINE D below(D a, D b) {
   return {{_mm256_cmp_pd(a.v[0], b.v[0], _CMP_LT_OQ), _mm256_cmp_pd(a.v[1], b.v[1], _CMP_LT_OQ)}};
 }
 RT_AVX2_FMA_INLINE D absolute(D v) { return bitAndNot(splat(-0.0), v); }
-// The two doubles of entry index[l] of a table of 16-byte entries, lane by lane: one 16-byte
-// load per lane, then the halves sorted into two registers. (On some processors the gather
-// instruction, two of which this replaces, is microcoded and slow.)
+// The two doubles of entry entryOf(l) of a table of 16-byte entries for each lane l: one
+// 16-byte load per lane, then the halves sorted into two registers. (On some processors the
+// gather instruction, two of which this replaces, is microcoded and slow.)
 struct Pair {
   D first, second;
 };
 template <class Entry>
-RT_AVX2_FMA_INLINE Pair lookUp(const Entry* table, Q index) {
+RT_AVX2_FMA_INLINE Pair lookUp(const Entry* table, const long long (&entryOf)[8]) {
   static_assert(sizeof(Entry) == 16 && alignof(Entry) == 16);
   const double* base = reinterpret_cast<const double*>(table);
+  const auto entry = [&](int l) { return _mm_load_pd(base + 2 * entryOf[l]); };
   Pair p;
   for (int h = 0; h < 2; ++h) {
-    const __m128i low = _mm256_castsi256_si128(index.v[h]);
-    const __m128i high = _mm256_extracti128_si256(index.v[h], 1);
-    const auto entry = [base](long long i) { return _mm_load_pd(base + 2 * i); };
-    const __m256d e02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(entry(_mm_cvtsi128_si64(low))),
-                                             entry(_mm_cvtsi128_si64(high)), 1);
+    const __m256d e02 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(entry(4 * h)), entry(4 * h + 2), 1);
     const __m256d e13 =
-        _mm256_insertf128_pd(_mm256_castpd128_pd256(entry(_mm_extract_epi64(low, 1))),
-                             entry(_mm_extract_epi64(high, 1)), 1);
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(entry(4 * h + 1)), entry(4 * h + 3), 1);
     p.first.v[h] = _mm256_unpacklo_pd(e02, e13);
     p.second.v[h] = _mm256_unpackhi_pd(e02, e13);
   }
   return p;
+}
+// The lanes of index, for lookUp.
+struct Lanes {
+  long long l[8];
+};
+RT_AVX2_FMA_INLINE Lanes lanes(Q index) {
+  Lanes out;
+  for (int h = 0; h < 2; ++h) {
+    const __m128i low = _mm256_castsi256_si128(index.v[h]);
+    const __m128i high = _mm256_extracti128_si256(index.v[h], 1);
+    out.l[4 * h] = _mm_cvtsi128_si64(low);
+    out.l[4 * h + 1] = _mm_extract_epi64(low, 1);
+    out.l[4 * h + 2] = _mm_cvtsi128_si64(high);
+    out.l[4 * h + 3] = _mm_extract_epi64(high, 1);
+  }
+  return out;
 }
 RT_AVX2_FMA_INLINE D load(const double* p) {
   return {{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}};
@@ -201,7 +215,8 @@ struct Unrounded {
   D inRange, loLimit;
 };
 
-RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
+RT_AVX2_FMA_INLINE Unrounded powerOf(const double* xs, const double* ns) {
+  const D x = load(xs), n = load(ns);
   const D one = splat(1.0);
   const Q ix = asBits(x);
   // Positive, normal and finite: 0x0010... <= bits < 0x7ff0... as signed integers.
@@ -212,12 +227,17 @@ RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
   // --- log x = k log 2 - log c + log1p(r) in double-double (exact_pow_tables.h).
   // u's upper 12 bits are k + 1023 and the 7 below them the subinterval.
   const Q u = addBits(ix, splatBits(tables::kLogOffset));
-  const Q subinterval =
-      andBits(shiftRight<52 - tables::kLogBits>(u), splatBits(tables::kLogSize - 1));
   const Q biasedK = shiftRight<52>(u);
   const D k = sub(asDouble(orBits(biasedK, splatBits(0x4330000000000000))), splat(0x1p52 + 1023));
   const D z = asDouble(addBits(subBits(ix, shiftLeft<52>(biasedK)), splatBits(tables::kOneBits)));
-  const Pair logEntry = lookUp(tables::kLog.data(), subinterval);
+  // The subinterval numbers, formed from the bits of x in general-purpose registers, where
+  // the table reads need them, rather than moved out of the vector registers.
+  Lanes subinterval;
+  for (int l = 0; l < 8; ++l)
+    subinterval.l[l] = static_cast<long long>(
+        ((std::bit_cast<std::uint64_t>(xs[l]) + tables::kLogOffset) >> (52 - tables::kLogBits)) &
+        (tables::kLogSize - 1));
+  const Pair logEntry = lookUp(tables::kLog.data(), subinterval.l);
   const D cAndLo = logEntry.first, minusLogHi = logEntry.second;
   // Unpacked as logReciprocalOf and minusLogLoOf do; cAndLo - c is exact.
   const D c = bitAnd(cAndLo, asDouble(splatBits(tables::kLogCBits)));
@@ -250,7 +270,7 @@ RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
   const Q kBits = asBits(shifted);
   const D kExp = sub(shifted, splat(0x1.8p52));
   const Q j = andBits(kBits, splatBits(tables::kExpSize - 1));
-  const Pair expEntry = lookUp(tables::kExp.data(), j);
+  const Pair expEntry = lookUp(tables::kExp.data(), lanes(j).l);
   const D tHi = expEntry.first, tLo = expEntry.second;
 
   // --- t = n log x = th + tl.
@@ -297,7 +317,7 @@ RT_AVX2_FMA_INLINE int certified(const Unrounded& p) {
 
 // r[0..7] = the rounded results of x[0..7]^n[0..7]; returns the certified lanes as mask bits.
 RT_AVX2_FMA_INLINE unsigned eightCertified(const double* x, const double* n, double* r) {
-  const Unrounded p = powerOf(load(x), load(n));
+  const Unrounded p = powerOf(x, n);
   store(r, asDouble(addBits(asBits(p.hi), p.scale)));
   return certified(p);
 }
@@ -346,7 +366,7 @@ RT_AVX2_FMA std::size_t vectorPowers(const double* x, const double* n, double* r
 
 // hi + lo = 2^m (p.hi + p.lo) for eight lanes, NaN in hi where the inputs lie outside the range.
 RT_AVX2_FMA void storeUnrounded(const double* x, const double* n, double* hi, double* lo) {
-  const Unrounded p = powerOf(load(x), load(n));
+  const Unrounded p = powerOf(x, n);
   // 2^m as a double: the scale added to the bits of 1.
   const D scale = asDouble(addBits(p.scale, splatBits(tables::kOneBits)));
   store(hi, blend(splat(std::numeric_limits<double>::quiet_NaN()), mul(p.hi, scale), p.inRange));
