@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -382,20 +383,38 @@ bool cpuHasAvx2Fma() {
 
 using Kernel = std::size_t (*)(const double*, const double*, double*, std::size_t);
 
-// Chosen once, by what the processor can run.
-Kernel kernel() {
 #ifdef RT_EXACT_POW_AVX2
-  static const Kernel chosen = cpuHasAvx2Fma() ? vectorPowers : scalarPowers;
-  return chosen;
-#else
-  return scalarPowers;
-#endif
+std::size_t chooseKernel(const double* x, const double* n, double* r, std::size_t count);
+
+// The kernel, chosen on the first call by what the processor can run. Constant-initialised, so
+// that it is there before any static constructor runs; a call through it is one indirect jump,
+// where a guarded local static made every call save and restore registers for its first one.
+std::atomic<Kernel> chosen{chooseKernel};
+
+__attribute__((noinline, cold)) Kernel kernel() {
+  Kernel k = chosen.load(std::memory_order_relaxed);
+  if (k == chooseKernel) {
+    k = cpuHasAvx2Fma() ? vectorPowers : scalarPowers;
+    chosen.store(k, std::memory_order_relaxed);
+  }
+  return k;
 }
+
+std::size_t chooseKernel(const double* x, const double* n, double* r, std::size_t count) {
+  return kernel()(x, n, r, count);
+}
+#else
+Kernel kernel() { return scalarPowers; }
+#endif
 
 }  // namespace
 
 std::size_t exactPowers(const double* x, const double* n, double* r, std::size_t count) {
-  return kernel()(x, n, r, count);
+#ifdef RT_EXACT_POW_AVX2
+  return chosen.load(std::memory_order_relaxed)(x, n, r, count);
+#else
+  return scalarPowers(x, n, r, count);
+#endif
 }
 
 bool exactPowersVectorised() { return kernel() != scalarPowers; }
