@@ -4,7 +4,7 @@
 // from the double-double values before rounding, how far past half an ulp the C library's pow
 // was seen to err: the largest distance from a rounding midpoint, in ulps, of a power that
 // std::pow rounded to the other side (a lower bound of its error beyond 0.5 ulp; the
-// certification assumes it below 1/32 ulp up to |n log x| = 128).
+// certification assumes it below 0.009 + 1.3 2^-15 |n log x| ulp).
 //   exact_pow_sweep [COUNT [THREADS]]     (default 1e9 powers on 8 threads)
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -47,17 +49,18 @@ std::size_t scalarPowers(const double* x, const double* n, double* r, std::size_
 //    than (1/2 + M - 2^-11) u from v.
 //  - The C library states (in its source) its pow's worst error as 0.54 ulp: 0.509 ulp from
 //    its exponential plus its logarithm's relative error of 1.3 2^-68, which moves the result
-//    by 1.3 2^-68 |n log x| relative, at most 0.028 ulp at |n log x| = 710 and 0.0051 ulp up
-//    to 128. So it errs by less than 0.5 + 0.037 ulp, and by less than 0.5 + 0.015 ulp where
-//    |n log x| <= 128: it returns hi wherever M - 2^-11 exceeds that, which M = 1/16, and
-//    M = 1/32 up to |n log x| = 128, do with room to spare (a sweep of 10^9 powers,
-//    tools/exact_pow_sweep.cpp, saw it err by 0.009 ulp past the half at most). Where hi is a
-//    power of two (the ulp changes there) or |lo| is too large (a sixteenth of model-like
-//    lanes), the lane is left to std::pow.
+//    by 1.3 2^-68 |t| relative (t = n log x), less than 1.3 2^-15 |t| ulp since
+//    u >= 2^-53 |v|: 0.028 ulp at |t| = 710. So it errs by less than
+//    0.5 + 0.009 + 1.3 2^-15 |t| ulp, and it returns hi wherever M - 2^-11 exceeds
+//    0.009 + 1.3 2^-15 |t|. The margin grows with |t| as that bound does,
+//    M = 1/64 + 2^-14 |t|: M - 2^-11 exceeds the bound by 0.0061 + 0.7 2^-15 |t| ulp, two
+//    thirds of the exponential's share at t = 0 and more beyond (a sweep of 10^9 powers,
+//    tools/exact_pow_sweep.cpp, saw the C library err by 0.009 ulp past the half at most).
+//    Where hi is a power of two (the ulp changes there) or |lo| is too large (2M of the lanes,
+//    about a thirtieth of model-like ones), the lane is left to std::pow.
 constexpr double kMaxExponent = 64;
 constexpr double kMaxLog = 700;
-constexpr double kNearLog = 128;
-constexpr double kMargin = 1.0 / 16, kNearMargin = 1.0 / 32;
+constexpr double kMargin = 1.0 / 64, kMarginPerLog = 0x1p-14;
 
 namespace tables = exact_pow_tables;
 
@@ -123,8 +126,43 @@ RT_AVX2_FMA_INLINE D below(D a, D b) {
   return {{_mm256_cmp_pd(a.v[0], b.v[0], _CMP_LT_OQ), _mm256_cmp_pd(a.v[1], b.v[1], _CMP_LT_OQ)}};
 }
 RT_AVX2_FMA_INLINE D absolute(D v) { return bitAndNot(splat(-0.0), v); }
-RT_AVX2_FMA_INLINE D gather(const double* table, Q index) {
-  return {{_mm256_i64gather_pd(table, index.v[0], 8), _mm256_i64gather_pd(table, index.v[1], 8)}};
+// The two doubles of entry entryOf(l) of a table of 16-byte entries for each lane l: one
+// 16-byte load per lane, then the halves sorted into two registers. (On some processors the
+// gather instruction, two of which this replaces, is microcoded and slow.)
+struct Pair {
+  D first, second;
+};
+template <class Entry>
+RT_AVX2_FMA_INLINE Pair lookUp(const Entry* table, const long long (&entryOf)[8]) {
+  static_assert(sizeof(Entry) == 16 && alignof(Entry) == 16);
+  const double* base = reinterpret_cast<const double*>(table);
+  const auto entry = [&](int l) { return _mm_load_pd(base + 2 * entryOf[l]); };
+  Pair p;
+  for (int h = 0; h < 2; ++h) {
+    const __m256d e02 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(entry(4 * h)), entry(4 * h + 2), 1);
+    const __m256d e13 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(entry(4 * h + 1)), entry(4 * h + 3), 1);
+    p.first.v[h] = _mm256_unpacklo_pd(e02, e13);
+    p.second.v[h] = _mm256_unpackhi_pd(e02, e13);
+  }
+  return p;
+}
+// The lanes of index, for lookUp.
+struct Lanes {
+  long long l[8];
+};
+RT_AVX2_FMA_INLINE Lanes lanes(Q index) {
+  Lanes out;
+  for (int h = 0; h < 2; ++h) {
+    const __m128i low = _mm256_castsi256_si128(index.v[h]);
+    const __m128i high = _mm256_extracti128_si256(index.v[h], 1);
+    out.l[4 * h] = _mm_cvtsi128_si64(low);
+    out.l[4 * h + 1] = _mm_extract_epi64(low, 1);
+    out.l[4 * h + 2] = _mm_cvtsi128_si64(high);
+    out.l[4 * h + 3] = _mm_extract_epi64(high, 1);
+  }
+  return out;
 }
 RT_AVX2_FMA_INLINE D load(const double* p) {
   return {{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}};
@@ -178,7 +216,8 @@ struct Unrounded {
   D inRange, loLimit;
 };
 
-RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
+RT_AVX2_FMA_INLINE Unrounded powerOf(const double* xs, const double* ns) {
+  const D x = load(xs), n = load(ns);
   const D one = splat(1.0);
   const Q ix = asBits(x);
   // Positive, normal and finite: 0x0010... <= bits < 0x7ff0... as signed integers.
@@ -189,13 +228,18 @@ RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
   // --- log x = k log 2 - log c + log1p(r) in double-double (exact_pow_tables.h).
   // u's upper 12 bits are k + 1023 and the 7 below them the subinterval.
   const Q u = addBits(ix, splatBits(tables::kLogOffset));
-  const Q subinterval =
-      andBits(shiftRight<52 - tables::kLogBits>(u), splatBits(tables::kLogSize - 1));
   const Q biasedK = shiftRight<52>(u);
   const D k = sub(asDouble(orBits(biasedK, splatBits(0x4330000000000000))), splat(0x1p52 + 1023));
   const D z = asDouble(addBits(subBits(ix, shiftLeft<52>(biasedK)), splatBits(tables::kOneBits)));
-  const D cAndLo = gather(tables::kLog.cAndLo.data(), subinterval);
-  const D minusLogHi = gather(tables::kLog.minusLogHi.data(), subinterval);
+  // The subinterval numbers, formed from the bits of x in general-purpose registers, where
+  // the table reads need them, rather than moved out of the vector registers.
+  Lanes subinterval;
+  for (int l = 0; l < 8; ++l)
+    subinterval.l[l] = static_cast<long long>(
+        ((std::bit_cast<std::uint64_t>(xs[l]) + tables::kLogOffset) >> (52 - tables::kLogBits)) &
+        (tables::kLogSize - 1));
+  const Pair logEntry = lookUp(tables::kLog.data(), subinterval.l);
+  const D cAndLo = logEntry.first, minusLogHi = logEntry.second;
   // Unpacked as logReciprocalOf and minusLogLoOf do; cAndLo - c is exact.
   const D c = bitAnd(cAndLo, asDouble(splatBits(tables::kLogCBits)));
   const D minusLogLo = fms(sub(cAndLo, c), splat(1 / tables::kLogLoScale),
@@ -227,13 +271,14 @@ RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
   const Q kBits = asBits(shifted);
   const D kExp = sub(shifted, splat(0x1.8p52));
   const Q j = andBits(kBits, splatBits(tables::kExpSize - 1));
-  const D tHi = gather(tables::kExp.hi.data(), j);
-  const D tLo = gather(tables::kExp.lo.data(), j);
+  const Pair expEntry = lookUp(tables::kExp.data(), lanes(j).l);
+  const D tHi = expEntry.first, tLo = expEntry.second;
 
   // --- t = n log x = th + tl.
   const D th = mul(n, logX.s);
   const D tl = fma(n, logX.e, fms(n, logX.s, th));
-  inRange = bitAnd(inRange, notAbove(absolute(th), splat(kMaxLog)));
+  const D absTh = absolute(th);
+  inRange = bitAnd(inRange, notAbove(absTh, splat(kMaxLog)));
 
   // s = sh + sl: th - K step is exact (a multiple of 2^-61 below 2^-8: at most 53 bits), the
   // rest lies below 2^-43.
@@ -255,9 +300,8 @@ RT_AVX2_FMA_INLINE Unrounded powerOf(D x, D n) {
   // 2^m in the exponent field: (K - j) 2^45 = m 2^52 (the shift's own bits fall off the top).
   const Q scale =
       shiftLeft<52 - tables::kExpBits>(andNotBits(splatBits(tables::kExpSize - 1), kBits));
-  const D near = notAbove(absolute(th), splat(kNearLog));
-  const D loLimit =
-      blend(splat((0.5 - kMargin) * 0x1p-52), splat((0.5 - kNearMargin) * 0x1p-52), near);
+  // (1/2 - M) 2^-52 with the margin M above.
+  const D loLimit = fnma(absTh, splat(kMarginPerLog * 0x1p-52), splat((0.5 - kMargin) * 0x1p-52));
   return {y.s, y.e, scale, inRange, loLimit};
 }
 
@@ -274,7 +318,7 @@ RT_AVX2_FMA_INLINE int certified(const Unrounded& p) {
 
 // r[0..7] = the rounded results of x[0..7]^n[0..7]; returns the certified lanes as mask bits.
 RT_AVX2_FMA_INLINE unsigned eightCertified(const double* x, const double* n, double* r) {
-  const Unrounded p = powerOf(load(x), load(n));
+  const Unrounded p = powerOf(x, n);
   store(r, asDouble(addBits(asBits(p.hi), p.scale)));
   return certified(p);
 }
@@ -323,7 +367,7 @@ RT_AVX2_FMA std::size_t vectorPowers(const double* x, const double* n, double* r
 
 // hi + lo = 2^m (p.hi + p.lo) for eight lanes, NaN in hi where the inputs lie outside the range.
 RT_AVX2_FMA void storeUnrounded(const double* x, const double* n, double* hi, double* lo) {
-  const Unrounded p = powerOf(load(x), load(n));
+  const Unrounded p = powerOf(x, n);
   // 2^m as a double: the scale added to the bits of 1.
   const D scale = asDouble(addBits(p.scale, splatBits(tables::kOneBits)));
   store(hi, blend(splat(std::numeric_limits<double>::quiet_NaN()), mul(p.hi, scale), p.inRange));
@@ -339,20 +383,38 @@ bool cpuHasAvx2Fma() {
 
 using Kernel = std::size_t (*)(const double*, const double*, double*, std::size_t);
 
-// Chosen once, by what the processor can run.
-Kernel kernel() {
 #ifdef RT_EXACT_POW_AVX2
-  static const Kernel chosen = cpuHasAvx2Fma() ? vectorPowers : scalarPowers;
-  return chosen;
-#else
-  return scalarPowers;
-#endif
+std::size_t chooseKernel(const double* x, const double* n, double* r, std::size_t count);
+
+// The kernel, chosen on the first call by what the processor can run. Constant-initialised, so
+// that it is there before any static constructor runs; a call through it is one indirect jump,
+// where a guarded local static made every call save and restore registers for its first one.
+std::atomic<Kernel> chosen{chooseKernel};
+
+__attribute__((noinline, cold)) Kernel kernel() {
+  Kernel k = chosen.load(std::memory_order_relaxed);
+  if (k == chooseKernel) {
+    k = cpuHasAvx2Fma() ? vectorPowers : scalarPowers;
+    chosen.store(k, std::memory_order_relaxed);
+  }
+  return k;
 }
+
+std::size_t chooseKernel(const double* x, const double* n, double* r, std::size_t count) {
+  return kernel()(x, n, r, count);
+}
+#else
+Kernel kernel() { return scalarPowers; }
+#endif
 
 }  // namespace
 
 std::size_t exactPowers(const double* x, const double* n, double* r, std::size_t count) {
-  return kernel()(x, n, r, count);
+#ifdef RT_EXACT_POW_AVX2
+  return chosen.load(std::memory_order_relaxed)(x, n, r, count);
+#else
+  return scalarPowers(x, n, r, count);
+#endif
 }
 
 bool exactPowersVectorised() { return kernel() != scalarPowers; }

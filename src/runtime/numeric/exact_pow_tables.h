@@ -73,10 +73,12 @@ constexpr DoubleDouble expSeries(DoubleDouble a) {
 // The reciprocal c of each log subinterval, and -log c as hi + lo. c has at most 9 significant
 // bits and lo lies below 2^-55, so both share one double (one table read instead of two): c in
 // its upper bits, and in the lower 40 bits of its significand, which c leaves zero,
-// lo 2^40 + 2^-14 in units of c's ulp (to 2^-93 in lo).
-struct LogTable {
-  std::array<double, kLogSize> cAndLo{}, minusLogHi{};
+// lo 2^40 + 2^-14 in units of c's ulp (to 2^-93 in lo). The two doubles of an entry lie side
+// by side, 16-byte aligned, so that one load fetches both.
+struct alignas(16) LogEntry {
+  double cAndLo = 0, minusLogHi = 0;
 };
+using LogTable = std::array<LogEntry, kLogSize>;
 
 inline constexpr std::uint64_t kLogCBits = 0xffffff0000000000;  // sign, exponent, 12 bits
 inline constexpr double kLogLoScale = 0x1p40, kLogLoBias = 0x1p-14;
@@ -116,24 +118,23 @@ consteval LogTable makeLogTable() {
   for (int i = 0; i < kLogSize; ++i) {
     const double c = logReciprocal(i);
     const DoubleDouble minusLog = -logNearOne(c);
-    t.cAndLo[i] = packLogReciprocal(c, minusLog.lo);
-    t.minusLogHi[i] = minusLog.hi;
+    t[i] = {packLogReciprocal(c, minusLog.lo), minusLog.hi};
   }
   return t;
 }
 
-// 2^(j/128) as hi + lo.
-struct ExpTable {
-  std::array<double, kExpSize> hi{}, lo{};
+// 2^(j/128) as hi + lo, side by side as in the log table.
+struct alignas(16) ExpEntry {
+  double hi = 0, lo = 0;
 };
+using ExpTable = std::array<ExpEntry, kExpSize>;
 
 consteval ExpTable makeExpTable() {
   ExpTable t;
   const DoubleDouble step = ln2() * DoubleDouble{1.0 / kExpSize};
   for (int j = 0; j < kExpSize; ++j) {
     const DoubleDouble v = expSeries(step * DoubleDouble{static_cast<double>(j)});
-    t.hi[j] = v.hi;
-    t.lo[j] = v.lo;
+    t[j] = {v.hi, v.lo};
   }
   return t;
 }

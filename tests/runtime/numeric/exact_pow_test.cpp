@@ -33,9 +33,9 @@ TEST(ExactPowTables, HoldLogarithmsAndPowersOfTwo) {
   EXPECT_LT(relative((long double)tables::kLn2.hi + tables::kLn2.lo, std::log(2.0L)), 0x1p-62);
   EXPECT_LT(relative(tables::expSeries(tables::kLn2), DoubleDouble{2}), 0x1p-100);
   for (int i = 0; i < tables::kLogSize; ++i) {
-    const double c = tables::logReciprocalOf(tables::kLog.cAndLo[i]);
-    const DoubleDouble minusLog{tables::kLog.minusLogHi[i],
-                                tables::minusLogLoOf(tables::kLog.cAndLo[i])};
+    const double c = tables::logReciprocalOf(tables::kLog[i].cAndLo);
+    const DoubleDouble minusLog{tables::kLog[i].minusLogHi,
+                                tables::minusLogLoOf(tables::kLog[i].cAndLo)};
     EXPECT_EQ(c, tables::logReciprocal(i)) << i;  // unpacked whole
     if (i == tables::kLogOne) {
       EXPECT_EQ(c, 1.0);
@@ -48,12 +48,12 @@ TEST(ExactPowTables, HoldLogarithmsAndPowersOfTwo) {
         << i;
   }
   for (int j = 0; j < tables::kExpSize; ++j) {
-    const DoubleDouble t{tables::kExp.hi[j], tables::kExp.lo[j]};
+    const DoubleDouble t{tables::kExp[j].hi, tables::kExp[j].lo};
     EXPECT_LT(relative((long double)t.hi + t.lo, std::exp2((long double)j / tables::kExpSize)),
               0x1p-62)
         << j;
     const int k = (tables::kExpSize - j) % tables::kExpSize;
-    const DoubleDouble mirror{tables::kExp.hi[k], tables::kExp.lo[k]};
+    const DoubleDouble mirror{tables::kExp[k].hi, tables::kExp[k].lo};
     EXPECT_LT(relative(t * mirror, DoubleDouble{j == 0 ? 1.0 : 2.0}), 0x1p-100) << j;
   }
 }
@@ -68,7 +68,7 @@ TEST(ExactPowTables, KeepTheReducedArgumentSmallAndExact) {
   EXPECT_EQ(tables::logSubintervalStart(tables::kLogSize), 2 * tables::kLogZMin);
   double widest = 0;
   for (int i = 0; i < tables::kLogSize; ++i) {
-    const double c = tables::logReciprocalOf(tables::kLog.cAndLo[i]);
+    const double c = tables::logReciprocalOf(tables::kLog[i].cAndLo);
     const double start = tables::logSubintervalStart(i);
     const double last = std::nextafter(tables::logSubintervalStart(i + 1), 0.0);
     double r = 0;
@@ -80,7 +80,7 @@ TEST(ExactPowTables, KeepTheReducedArgumentSmallAndExact) {
       r = std::max(r, std::abs(exact.hi));
     }
     widest = std::max(widest, r);
-    const double logC = std::abs(tables::kLog.minusLogHi[i]);
+    const double logC = std::abs(tables::kLog[i].minusLogHi);
     EXPECT_LT(logC, std::numbers::ln2 - 0.3) << i;
     if (c != 1) {
       EXPECT_GT(logC, 1.1 * r) << i;
@@ -235,8 +235,9 @@ TEST(ExactPow, GivesStdPowBitsAtTheEdges) {
   expectStdPowBits(x, n);
 }
 
-// Model-like powers (bases 1e-4 to 1e2, Hill exponents 1.5 to 4): about a sixteenth of them lie
-// within the certification margin of a midpoint, and nothing else is left to std::pow.
+// Model-like powers (bases 1e-4 to 1e2, Hill exponents 1.5 to 4): about a thirtieth of them lie
+// within the certification margin of a midpoint (2 (1/64 + 2^-14 |n log x|) of them, n log x
+// about 10 in the mean), and nothing else is left to std::pow.
 TEST(ExactPow, LeavesFewModelPowersToStdPow) {
   if (!exactPowersVectorised()) GTEST_SKIP() << "no vectorised path on this processor";
   std::mt19937_64 gen(99);
@@ -245,8 +246,8 @@ TEST(ExactPow, LeavesFewModelPowersToStdPow) {
   for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::exp(logBase(gen)), n[i] = exponent(gen);
   const double fraction =
       static_cast<double>(exactPowers(x.data(), n.data(), r.data(), x.size())) / x.size();
-  EXPECT_LT(fraction, 0.08);
-  EXPECT_GT(fraction, 0.05);
+  EXPECT_LT(fraction, 0.036);
+  EXPECT_GT(fraction, 0.03);
 }
 
 }  // namespace
