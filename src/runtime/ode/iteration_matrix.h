@@ -4,6 +4,8 @@
 // is kept until a method asks for a new one; I - c J is factored again only for a new J or a
 // new c (a method may let factors of a nearby c stand in, see setReuseBound).
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "runtime/linalg/dense_matrix.h"
 #include "runtime/linalg/lu.h"
@@ -61,6 +63,7 @@ class IterationMatrix {
   Problem* problem_ = nullptr;
   Vec typical_;
   DenseMatrix J_, W_;
+  std::vector<std::uint64_t> pattern_;  // the nonzeros of each row of W_
   LU lu_;
   double c_ = 0;
   double cWanted_ = 0;
