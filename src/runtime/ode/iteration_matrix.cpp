@@ -1,5 +1,7 @@
 #include "runtime/ode/iteration_matrix.h"
 
+#include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "runtime/linalg/lanes.h"
@@ -53,31 +55,80 @@ void IterationMatrix::start(Problem& problem, double typical) {
 
 void IterationMatrix::formJacobian(double t, const Vec& y) {
   problem_->formJacobian(t, y, typical_, J_);
-  haveJacobian_ = fresh_ = true;
-  factored_ = false;
+  newJacobian();
 }
 
 void IterationMatrix::formJacobian(double t, const Vec& y, const Vec& fy) {
   problem_->formJacobian(t, y, fy, typical_, J_);
+  newJacobian();
+}
+
+void IterationMatrix::newJacobian() {
   haveJacobian_ = fresh_ = true;
   factored_ = false;
+  usesOfJacobian_ = 0;
+  jacScanned_ = wClean_ = false;
+}
+
+// The off-diagonal nonzeros of J (NaN included), their row masks and the least magnitude of
+// the finite ones (infinity without one).
+void IterationMatrix::scanJacobian() {
+  const std::size_t n = J_.rows;
+  jacNonzeros_.clear();
+  jacPattern_.assign(n, 0);
+  jacSmallest_ = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      const double v = J_(i, j);
+      if (j == i || v == 0.0) continue;
+      jacNonzeros_.push_back(static_cast<std::uint32_t>(i * n + j));
+      jacPattern_[i] |= std::uint64_t{1} << j;
+      if (std::abs(v) < jacSmallest_) jacSmallest_ = std::abs(v);
+    }
+  jacScanned_ = true;
 }
 
 bool IterationMatrix::factor(double c) {
   cWanted_ = c;
   if (factoredFor(c)) return true;
   const std::size_t n = J_.rows;
-  if (W_.rows != n || W_.cols != n) W_.resize(n, n);  // every element is written below
+  if (W_.rows != n || W_.cols != n) {
+    W_.resize(n, n);  // every element is written below
+    wClean_ = false;
+  }
   ++problem_->stats.luDecompositions;
   c_ = c;
-  if (n <= LU::kMaxAnalysed) {
-    pattern_.resize(n);
-    formIterationMatrix<true>(J_.a.data(), c, n, W_.a.data(), pattern_.data());
-    factored_ = lu_.factor(W_, pattern_.data());
-  } else {
-    formIterationMatrix<false>(J_.a.data(), c, n, W_.a.data(), nullptr);
+  double* w = W_.a.data();
+  const double* jac = J_.a.data();
+  if (n > LU::kMaxAnalysed) {
+    formIterationMatrix<false>(jac, c, n, w, nullptr);
     factored_ = lu_.factor(W_);
+    return factored_;
   }
+  pattern_.resize(n);
+  // A Jacobian factored a second time has its nonzeros listed. For a finite c that leaves no
+  // product c J(i, j) of a nonzero below the normal range, 0 - c J(i, j) is nonzero exactly
+  // where J(i, j) is, and +0 where J(i, j) is zero: once W has been formed in full for this J
+  // (wClean_), only the nonzeros and the diagonal change with c.
+  if (usesOfJacobian_++ > 0) {
+    if (!jacScanned_) scanJacobian();
+    if (std::isfinite(c) && std::abs(c) * jacSmallest_ >= std::numeric_limits<double>::min()) {
+      if (wClean_)
+        for (const std::uint32_t q : jacNonzeros_) w[q] = 0.0 - c * jac[q];
+      else formIterationMatrix<false>(jac, c, n, w, nullptr);
+      wClean_ = true;
+      for (std::size_t i = 0; i < n; ++i) {
+        const double d = 1.0 - c * J_(i, i);
+        W_(i, i) = d;
+        pattern_[i] = jacPattern_[i] | (d != 0.0 ? std::uint64_t{1} << i : 0);
+      }
+      factored_ = lu_.factor(W_, pattern_.data());
+      return factored_;
+    }
+  }
+  formIterationMatrix<true>(jac, c, n, w, pattern_.data());
+  wClean_ = std::isfinite(c);
+  factored_ = lu_.factor(W_, pattern_.data());
   return factored_;
 }
 
