@@ -325,6 +325,11 @@ void LU::keepNonzeros() {
     upperEnd_[k] = q;
   }
   kept_ = analysed_ && lower_.size() == lowerFrom_.size() && q == upperFrom_.size();
+  leadingLower_ = 0;
+  if (ordered_)
+    while (leadingLower_ < n_ && lowerEnd_[leadingLower_] == 0) ++leadingLower_;
+  leadingUpper_ = 0;
+  while (leadingUpper_ < n_ && upperEnd_[leadingUpper_ + 1] == q) ++leadingUpper_;
   upper_.resize(q);
   swaps_.clear();
   for (std::size_t k = 0; k < n_; ++k)
@@ -359,12 +364,15 @@ bool LU::keepValues() {
 // sum), so the result is the dense one's. The row interchanges come first: those of later
 // columns never touch the rows already passed. With an order, they and the order are one
 // gather of b, on the way into forward substitution, and the solution is scattered back by the
-// order on the way out of back substitution.
+// order on the way out of back substitution. The first rows of L (with an order) and of U that
+// have no entries skip the loop over them.
 void LU::solve(double* b) const {
   if (ordered_) {
     double x[kMaxAnalysed];
     const Entry* e = lower_.data();
-    for (std::size_t k = 0; k < n_; ++k) {
+    std::size_t k = 0;
+    for (; k < leadingLower_; ++k) x[k] = b[gather_[k]];
+    for (; k < n_; ++k) {
       const Entry* end = lower_.data() + lowerEnd_[k];
       double s = b[gather_[k]];
       for (; e != end; ++e) s -= e->value * x[e->column];
@@ -389,12 +397,15 @@ void LU::solve(double* b) const {
 template <class Store>
 void LU::backSubstitute(const double* x, Store store) const {
   const Entry* e = upper_.data();
-  for (std::size_t k = n_; k-- > 0;) {
+  std::size_t k = n_;
+  for (; k > leadingUpper_;) {
+    --k;
     const Entry* end = upper_.data() + upperEnd_[k];
     double s = x[k];
     for (; e != end; ++e) s -= e->value * x[e->column];
     store(k, s * invDiag_[k]);
   }
+  while (k-- > 0) store(k, x[k] * invDiag_[k]);
 }
 
 }  // namespace rt

@@ -105,6 +105,8 @@ class LU {
   std::vector<RowEnd> lowerRows_;
   std::vector<std::uint32_t> upperEnd_, swaps_;
   std::vector<std::uint32_t> lowerEnd_;  // with an order: the end of every row's entries
+  // The first rows without entries: of L with an order, and of U.
+  std::size_t leadingLower_ = 0, leadingUpper_ = 0;
   // With an analysis whose entries of the factors were all nonzero the last time (kept_), where
   // in lu_ each entry of lower_ and upper_ comes from: the factors of the next matrix of the
   // pattern, if they have no zero either, take the same lists with new values.
