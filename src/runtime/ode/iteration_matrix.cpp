@@ -1,8 +1,8 @@
 #include "runtime/ode/iteration_matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 #include "runtime/linalg/lanes.h"
 #include "runtime/linalg/vector_clones.h"
@@ -11,37 +11,47 @@ namespace rt::ode {
 
 namespace {
 
-// W = I - c J, row by row: 0 - c J off the diagonal, then 1 - c J on it. WithPattern (n up to
-// 64): also the nonzeros of each row of W as a bit mask, for the LU factors.
-template <bool WithPattern>
-RT_VECTOR_CLONES void formIterationMatrix(const double* jac, double c, std::size_t n, double* w,
-                                          std::uint64_t* pattern) {
-  using lanes::load;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double* from = jac + i * n;
-    double* to = w + i * n;
-    std::uint64_t mask = 0;
+// w = 0 - c J, element by element (I - c J off the diagonal).
+RT_VECTOR_CLONES void formOffDiagonal(const double* jac, double c, std::size_t count, double* w) {
+  lanes::forLanes(count, [&]<class V>(std::size_t q) {
+    lanes::store(w + q, 0.0 - c * lanes::load<V>(jac + q));
+  });
+}
+
+// The same, and the nonzeros of w as a bit set: bit q % 64 of bits[q / 64].
+RT_VECTOR_CLONES void formOffDiagonal(const double* jac, double c, std::size_t count, double* w,
+                                      std::uint64_t* bits) {
+  std::size_t q = 0;
 #if defined(__GNUC__)
-    lanes::LaneBits bits = {};
-#endif
-    lanes::forLanes(n, [&]<class V>(std::size_t j) {
-      const V v = 0.0 - c * load<V>(from + j);
-      lanes::store(to + j, v);
-      if constexpr (!WithPattern) return;
-      else if constexpr (std::is_same_v<V, double>) mask |= std::uint64_t{v != 0.0} << j;
-#if defined(__GNUC__)
-      else bits |= (v != 0.0) & (lanes::LaneBits{1, 2, 4, 8} << static_cast<std::int64_t>(j));
-#endif
-    });
-    to[i] = 1.0 - c * from[i];
-    if constexpr (WithPattern) {
-#if defined(__GNUC__)
-      for (std::size_t l = 0; l < lanes::kLanes; ++l) mask |= static_cast<std::uint64_t>(bits[l]);
-#endif
-      const std::uint64_t diagonal = std::uint64_t{1} << i;
-      pattern[i] = (mask & ~diagonal) | (to[i] != 0.0 ? diagonal : 0);
+  // Sixteen blocks of four lanes to a word.
+  static_assert(lanes::kLanes == 4);
+  const std::size_t blocks = count & ~std::size_t{3};
+  for (std::size_t word = 0; q < blocks; ++word) {
+    const std::size_t end = std::min(blocks, q + 64);
+    lanes::LaneBits found = {}, bit = {1, 2, 4, 8};
+    for (; q < end; q += 4) {
+      const lanes::Lanes v = 0.0 - c * lanes::load<lanes::Lanes>(jac + q);
+      lanes::store(w + q, v);
+      found |= (v != 0.0) & bit;
+      bit <<= 4;
     }
+    bits[word] = static_cast<std::uint64_t>(found[0] | found[1] | found[2] | found[3]);
   }
+#endif
+  for (; q < count; ++q) {
+    const double v = 0.0 - c * jac[q];
+    w[q] = v;
+    if (q % 64 == 0) bits[q / 64] = 0;
+    bits[q / 64] |= std::uint64_t{v != 0.0} << (q % 64);
+  }
+}
+
+// Row i of the bit set of an n x n matrix (n <= 64), as a mask of its columns.
+std::uint64_t rowOf(const std::uint64_t* bits, std::size_t i, std::size_t n) {
+  const std::size_t first = i * n, word = first / 64, shift = first % 64;
+  std::uint64_t m = bits[word] >> shift;
+  if (shift + n > 64) m |= bits[word + 1] << (64 - shift);
+  return n == 64 ? m : m & ((std::uint64_t{1} << n) - 1);
 }
 
 }  // namespace
@@ -101,11 +111,23 @@ bool IterationMatrix::factor(double c) {
   double* w = W_.a.data();
   const double* jac = J_.a.data();
   if (n > LU::kMaxAnalysed) {
-    formIterationMatrix<false>(jac, c, n, w, nullptr);
+    formOffDiagonal(jac, c, n * n, w);
+    for (std::size_t i = 0; i < n; ++i) W_(i, i) = 1.0 - c * J_(i, i);
     factored_ = lu_.factor(W_);
     return factored_;
   }
+  // The diagonal, and the pattern of each row from that of its other entries.
   pattern_.resize(n);
+  const auto diagonal = [&](const auto& offDiagonal) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double d = 1.0 - c * J_(i, i);
+      W_(i, i) = d;
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      pattern_[i] = (offDiagonal(i) & ~bit) | (d != 0.0 ? bit : 0);
+    }
+    factored_ = lu_.factor(W_, pattern_.data());
+    return factored_;
+  };
   // A Jacobian factored a second time has its nonzeros listed. For a finite c that leaves no
   // product c J(i, j) of a nonzero below the normal range, 0 - c J(i, j) is nonzero exactly
   // where J(i, j) is, and +0 where J(i, j) is zero: once W has been formed in full for this J
@@ -115,21 +137,15 @@ bool IterationMatrix::factor(double c) {
     if (std::isfinite(c) && std::abs(c) * jacSmallest_ >= std::numeric_limits<double>::min()) {
       if (wClean_)
         for (const std::uint32_t q : jacNonzeros_) w[q] = 0.0 - c * jac[q];
-      else formIterationMatrix<false>(jac, c, n, w, nullptr);
+      else formOffDiagonal(jac, c, n * n, w);
       wClean_ = true;
-      for (std::size_t i = 0; i < n; ++i) {
-        const double d = 1.0 - c * J_(i, i);
-        W_(i, i) = d;
-        pattern_[i] = jacPattern_[i] | (d != 0.0 ? std::uint64_t{1} << i : 0);
-      }
-      factored_ = lu_.factor(W_, pattern_.data());
-      return factored_;
+      return diagonal([this](std::size_t i) { return jacPattern_[i]; });
     }
   }
-  formIterationMatrix<true>(jac, c, n, w, pattern_.data());
+  std::uint64_t bits[LU::kMaxAnalysed * LU::kMaxAnalysed / 64];
+  formOffDiagonal(jac, c, n * n, w, bits);
   wClean_ = std::isfinite(c);
-  factored_ = lu_.factor(W_, pattern_.data());
-  return factored_;
+  return diagonal([&bits, n](std::size_t i) { return rowOf(bits, i, n); });
 }
 
 }  // namespace rt::ode
