@@ -364,8 +364,8 @@ bool LU::keepValues() {
 // sum), so the result is the dense one's. The row interchanges come first: those of later
 // columns never touch the rows already passed. With an order, they and the order are one
 // gather of b, on the way into forward substitution, and the solution is scattered back by the
-// order on the way out of back substitution. The first rows of L (with an order) and of U that
-// have no entries skip the loop over them.
+// order on the way out of back substitution. With an order, the first rows of L and of U
+// that have no entries skip the loop over them (the first `plain` rows of U in backSubstitute).
 void LU::solve(double* b) const {
   if (ordered_) {
     double x[kMaxAnalysed];
@@ -379,7 +379,8 @@ void LU::solve(double* b) const {
       x[k] = s;
     }
     double* y = x;
-    backSubstitute(y, [this, y, b](std::size_t k, double v) { y[k] = b[order_[k]] = v; });
+    backSubstitute(y, leadingUpper_,
+                   [this, y, b](std::size_t k, double v) { y[k] = b[order_[k]] = v; });
     return;
   }
   for (const std::uint32_t k : swaps_) std::swap(b[k], b[piv_[k]]);
@@ -391,14 +392,14 @@ void LU::solve(double* b) const {
     while (++e != end);
     b[r.row] = s;
   }
-  backSubstitute(b, [b](std::size_t k, double v) { b[k] = v; });
+  backSubstitute(b, 0, [b](std::size_t k, double v) { b[k] = v; });
 }
 
 template <class Store>
-void LU::backSubstitute(const double* x, Store store) const {
+void LU::backSubstitute(const double* x, std::size_t plain, Store store) const {
   const Entry* e = upper_.data();
   std::size_t k = n_;
-  for (; k > leadingUpper_;) {
+  for (; k > plain;) {
     --k;
     const Entry* end = upper_.data() + upperEnd_[k];
     double s = x[k];

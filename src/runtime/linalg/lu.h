@@ -68,7 +68,7 @@ class LU {
   void permute(const DenseMatrix& A);
   void permutePattern();
   template <class Store>
-  void backSubstitute(const double* x, Store store) const;
+  void backSubstitute(const double* x, std::size_t plain, Store store) const;
 
   std::size_t n_ = 0;
   DenseMatrix lu_;
