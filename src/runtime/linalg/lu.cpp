@@ -31,6 +31,17 @@ void LU::setOrdering(bool on) {
 }
 
 bool LU::factor(const DenseMatrix& A) {
+  if (A.rows <= kMaxAnalysed) findPattern(A);
+  return factorOfPattern(A);
+}
+
+bool LU::factor(const DenseMatrix& A, const std::uint64_t* pattern) {
+  scratch_.assign(pattern, pattern + A.rows);
+  return factorOfPattern(A);
+}
+
+// Factors A, whose nonzero pattern is in scratch_ when it has up to kMaxAnalysed rows.
+bool LU::factorOfPattern(const DenseMatrix& A) {
   n_ = A.rows;
   const bool analysable = n_ <= kMaxAnalysed;
   ordered_ = ordering_ && analysable;
@@ -39,7 +50,6 @@ bool LU::factor(const DenseMatrix& A) {
   if (ordered_) {
     // The order holds while A keeps the pattern it was chosen for, and so does an analysis
     // made since.
-    samePattern(A);
     if (order_.size() != n_ || scratch_ != orderedFor_) {
       orderedFor_ = scratch_;
       chooseOrder();
@@ -49,7 +59,7 @@ bool LU::factor(const DenseMatrix& A) {
       for (const Load& l : loads_) lu_.a[l.to] = A.a[l.from];
     else permute(A);
   } else {
-    known = analysable && samePattern(A);
+    known = analysable && analysed_ && scratch_ == pattern_;
     lu_ = A;
   }
   piv_.resize(n_);
@@ -59,7 +69,7 @@ bool LU::factor(const DenseMatrix& A) {
     if (reuse == Reuse::Singular) return false;
     if (reuse == Reuse::Done) {
       ++reused_;
-      keepNonzeros();
+      if (!(kept_ && keepValues())) keepNonzeros();
       return true;
     }
     if (ordered_) permute(A);
@@ -78,8 +88,8 @@ bool LU::factor(const DenseMatrix& A) {
   return true;
 }
 
-// The nonzero pattern of A into scratch_; true when it is the analysed one.
-RT_VECTOR_CLONES bool LU::samePattern(const DenseMatrix& A) {
+// The nonzero pattern of A into scratch_.
+RT_VECTOR_CLONES void LU::findPattern(const DenseMatrix& A) {
   const std::size_t n = A.rows;
   scratch_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -88,7 +98,6 @@ RT_VECTOR_CLONES bool LU::samePattern(const DenseMatrix& A) {
     for (std::size_t j = 0; j < n; ++j) mask |= std::uint64_t{row[j] != 0.0} << j;
     scratch_[i] = mask;
   }
-  return analysed_ && scratch_ == pattern_;
 }
 
 // Row and column k of lu_ are order_[k] of A.
@@ -282,13 +291,19 @@ void LU::keepNonzeros() {
     to[q] = {v, static_cast<std::uint32_t>(j)};
     q += v != 0.0;
   };
+  if (analysed_) {
+    lowerFrom_.resize(lower_.size());
+    upperFrom_.resize(upper_.size());
+  }
   std::uint32_t q = 0, rows = 0;
   for (std::size_t k = 0; k < n_; ++k) {
     const double* rowk = lu_.row(k);
     const std::uint32_t first = q;
     if (analysed_)
-      for (std::uint32_t c = lowerColumnsStart_[k]; c < lowerColumnsStart_[k + 1]; ++c)
+      for (std::uint32_t c = lowerColumnsStart_[k]; c < lowerColumnsStart_[k + 1]; ++c) {
+        lowerFrom_[q] = static_cast<std::uint32_t>(k * n_ + lowerColumns_[c]);
         keep(lower, q, rowk[lowerColumns_[c]], lowerColumns_[c]);
+      }
     else
       for (std::size_t j = 0; j < k; ++j) keep(lower, q, rowk[j], j);
     if (q != first) lowerRows_[rows++] = {static_cast<std::uint32_t>(k), q};
@@ -301,12 +316,20 @@ void LU::keepNonzeros() {
   for (std::size_t k = n_; k-- > 0;) {
     const double* rowk = lu_.row(k);
     if (analysed_)
-      for (std::uint32_t c = pivotRowStart_[k]; c < pivotRowStart_[k + 1]; ++c)
+      for (std::uint32_t c = pivotRowStart_[k]; c < pivotRowStart_[k + 1]; ++c) {
+        upperFrom_[q] = static_cast<std::uint32_t>(k * n_ + pivotRow_[c]);
         keep(upper, q, rowk[pivotRow_[c]], pivotRow_[c]);
+      }
     else
       for (std::size_t j = k + 1; j < n_; ++j) keep(upper, q, rowk[j], j);
     upperEnd_[k] = q;
   }
+  kept_ = analysed_ && lower_.size() == lowerFrom_.size() && q == upperFrom_.size();
+  leadingLower_ = 0;
+  if (ordered_)
+    while (leadingLower_ < n_ && lowerEnd_[leadingLower_] == 0) ++leadingLower_;
+  leadingUpper_ = 0;
+  while (leadingUpper_ < n_ && upperEnd_[leadingUpper_ + 1] == q) ++leadingUpper_;
   upper_.resize(q);
   swaps_.clear();
   for (std::size_t k = 0; k < n_; ++k)
@@ -317,24 +340,47 @@ void LU::keepNonzeros() {
   }
 }
 
+// keepNonzeros() for the factors of a matrix of the analysed pattern when the last ones kept
+// every entry of the analysis (kept_): the interchanges are the same, and so are the lists
+// unless an entry is zero now. Their values are new; false when one is zero.
+bool LU::keepValues() {
+  const double* a = lu_.a.data();
+  bool zero = false;
+  const auto take = [a, &zero](std::vector<Entry>& to, const std::vector<std::uint32_t>& from) {
+    Entry* e = to.data();
+    for (const std::uint32_t f : from) {
+      const double v = a[f];
+      (e++)->value = v;
+      zero |= v == 0.0;
+    }
+  };
+  take(lower_, lowerFrom_);
+  take(upper_, upperFrom_);
+  return !zero;
+}
+
 // Forward and back substitution. Every b[k] subtracts its terms in column order, as the dense
 // dot product does; a term with a zero factor leaves the sum as it is (up to the sign of a zero
 // sum), so the result is the dense one's. The row interchanges come first: those of later
 // columns never touch the rows already passed. With an order, they and the order are one
 // gather of b, on the way into forward substitution, and the solution is scattered back by the
-// order on the way out of back substitution.
+// order on the way out of back substitution. With an order, the first rows of L and of U
+// that have no entries skip the loop over them (the first `plain` rows of U in backSubstitute).
 void LU::solve(double* b) const {
   if (ordered_) {
     double x[kMaxAnalysed];
     const Entry* e = lower_.data();
-    for (std::size_t k = 0; k < n_; ++k) {
+    std::size_t k = 0;
+    for (; k < leadingLower_; ++k) x[k] = b[gather_[k]];
+    for (; k < n_; ++k) {
       const Entry* end = lower_.data() + lowerEnd_[k];
       double s = b[gather_[k]];
       for (; e != end; ++e) s -= e->value * x[e->column];
       x[k] = s;
     }
     double* y = x;
-    backSubstitute(y, [this, y, b](std::size_t k, double v) { y[k] = b[order_[k]] = v; });
+    backSubstitute(y, leadingUpper_,
+                   [this, y, b](std::size_t k, double v) { y[k] = b[order_[k]] = v; });
     return;
   }
   for (const std::uint32_t k : swaps_) std::swap(b[k], b[piv_[k]]);
@@ -346,18 +392,21 @@ void LU::solve(double* b) const {
     while (++e != end);
     b[r.row] = s;
   }
-  backSubstitute(b, [b](std::size_t k, double v) { b[k] = v; });
+  backSubstitute(b, 0, [b](std::size_t k, double v) { b[k] = v; });
 }
 
 template <class Store>
-void LU::backSubstitute(const double* x, Store store) const {
+void LU::backSubstitute(const double* x, std::size_t plain, Store store) const {
   const Entry* e = upper_.data();
-  for (std::size_t k = n_; k-- > 0;) {
+  std::size_t k = n_;
+  for (; k > plain;) {
+    --k;
     const Entry* end = upper_.data() + upperEnd_[k];
     double s = x[k];
     for (; e != end; ++e) s -= e->value * x[e->column];
     store(k, s * invDiag_[k]);
   }
+  while (k-- > 0) store(k, x[k] * invDiag_[k]);
 }
 
 }  // namespace rt

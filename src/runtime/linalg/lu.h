@@ -43,6 +43,9 @@ class LU {
   // Factors A; returns false when A is singular to working precision (a zero or non-finite
   // pivot). The factors are then unusable.
   bool factor(const DenseMatrix& A);
+  // The same for an A of up to kMaxAnalysed rows whose nonzero pattern the caller knows:
+  // pattern[i] has bit j set where A(i, j) != 0 (NaN included), and no other bit.
+  bool factor(const DenseMatrix& A, const std::uint64_t* pattern);
   // Solves A x = b in place (b has size n).
   void solve(double* b) const;
   void solve(std::vector<double>& b) const { solve(b.data()); }
@@ -54,16 +57,18 @@ class LU {
 
  private:
   enum class Reuse { Done, Singular, NotApplicable };
+  bool factorOfPattern(const DenseMatrix& A);
   bool eliminateDense(bool& finiteMultipliers);
   Reuse eliminateAnalysed();
   void analyse();
   void keepNonzeros();
-  bool samePattern(const DenseMatrix& A);
+  bool keepValues();
+  void findPattern(const DenseMatrix& A);
   void chooseOrder();
   void permute(const DenseMatrix& A);
   void permutePattern();
   template <class Store>
-  void backSubstitute(const double* x, Store store) const;
+  void backSubstitute(const double* x, std::size_t plain, Store store) const;
 
   std::size_t n_ = 0;
   DenseMatrix lu_;
@@ -100,6 +105,13 @@ class LU {
   std::vector<RowEnd> lowerRows_;
   std::vector<std::uint32_t> upperEnd_, swaps_;
   std::vector<std::uint32_t> lowerEnd_;  // with an order: the end of every row's entries
+  // The first rows without entries: of L with an order, and of U.
+  std::size_t leadingLower_ = 0, leadingUpper_ = 0;
+  // With an analysis whose entries of the factors were all nonzero the last time (kept_), where
+  // in lu_ each entry of lower_ and upper_ comes from: the factors of the next matrix of the
+  // pattern, if they have no zero either, take the same lists with new values.
+  bool kept_ = false;
+  std::vector<std::uint32_t> lowerFrom_, upperFrom_;
 
   // The analysis: the pattern it was made for (a bit mask of each row's nonzeros), and for each
   // column k the rows below k that may hold a nonzero there before the interchange (the pivot

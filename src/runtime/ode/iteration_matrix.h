@@ -4,6 +4,8 @@
 // is kept until a method asks for a new one; I - c J is factored again only for a new J or a
 // new c (a method may let factors of a nearby c stand in, see setReuseBound).
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "runtime/linalg/dense_matrix.h"
 #include "runtime/linalg/lu.h"
@@ -58,9 +60,19 @@ class IterationMatrix {
   void solve(Vec& b) const { lu_.solve(b); }
 
  private:
+  void newJacobian();
+  void scanJacobian();
+
   Problem* problem_ = nullptr;
   Vec typical_;
   DenseMatrix J_, W_;
+  std::vector<std::uint64_t> pattern_;  // the nonzeros of each row of W_
+  // What factor() keeps of J for the factorisations after its first (see there).
+  long usesOfJacobian_ = 0;
+  bool jacScanned_ = false, wClean_ = false;
+  std::vector<std::uint32_t> jacNonzeros_;
+  std::vector<std::uint64_t> jacPattern_;
+  double jacSmallest_ = 0;
   LU lu_;
   double c_ = 0;
   double cWanted_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 namespace {
@@ -111,6 +112,41 @@ TEST(LU, ReusedAnalysisGivesTheBitsOfAFreshFactorisation) {
     }
     EXPECT_EQ(reusing.reusedAnalyses(), ordered ? 6 : 4);
   }
+}
+
+// The pattern of A as factor(A, pattern) takes it.
+std::vector<std::uint64_t> patternOf(const rt::DenseMatrix& A) {
+  std::vector<std::uint64_t> p(A.rows, 0);
+  for (std::size_t i = 0; i < A.rows; ++i)
+    for (std::size_t j = 0; j < A.cols; ++j)
+      if (A(i, j) != 0.0) p[i] |= std::uint64_t{1} << j;
+  return p;
+}
+
+// Matrices of one pattern whose factors lose an entry to cancellation (U(1, 2) = 0.5 - 0.5 * 1)
+// and regain it: factored in turn with their patterns given, they solve with the bits and the
+// nonzeros of a fresh factorisation of each.
+TEST(LU, ReusedAnalysisFollowsAnEntryThatCancels) {
+  rt::DenseMatrix A(3, 3);
+  A.a = {2, 1, 1, 1, 3, 0.7, 0, 1, 4};
+  rt::LU reusing;
+  std::size_t full = 0;
+  for (const double a12 : {0.7, 0.5, 0.7, 0.6}) {
+    A(1, 2) = a12;
+    rt::LU fresh;
+    ASSERT_TRUE(fresh.factor(A));
+    ASSERT_TRUE(reusing.factor(A, patternOf(A).data()));
+    if (a12 == 0.7) full = fresh.nonzeros();
+    if (a12 == 0.5) {
+      EXPECT_EQ(fresh.nonzeros(), full - 1);
+    }
+    EXPECT_EQ(reusing.nonzeros(), fresh.nonzeros()) << "a12 " << a12;
+    std::vector<double> x = {1.0, -2.0, 3.0}, y = x;
+    fresh.solve(x);
+    reusing.solve(y);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(x[i], y[i]) << "a12 " << a12 << ", i " << i;
+  }
+  EXPECT_EQ(reusing.reusedAnalyses(), 3);
 }
 
 // An arrow: a full first row and column and the diagonal. Eliminated in the natural order it

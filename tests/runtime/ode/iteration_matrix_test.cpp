@@ -2,6 +2,8 @@
 // and solving with the factors that are there.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "runtime/ode/iteration_matrix.h"
 
 namespace rt::ode {
@@ -70,6 +72,50 @@ TEST(IterationMatrix, NewJacobianOrRefreshFactorsForTheExactC) {
   ASSERT_TRUE(m.factor(0.1));
   EXPECT_DOUBLE_EQ(m.c(), 0.1);
   EXPECT_EQ(problem.stats.luDecompositions, 3);
+}
+
+// One Jacobian factored at many c in turn must give the bits of its first factorisation at
+// each c: also where c J(i, j) of a nonzero underflows to zero (0.4 times the least subnormal),
+// for c = 0, and after a c that is not finite.
+TEST(IterationMatrix, RefactoringOneJacobianGivesTheBitsOfAFirstFactorisation) {
+  const std::size_t n = 21;
+  DenseMatrix A(n, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    A(i, i) = -1.0 - 0.1 * static_cast<double>(i);
+    A(i, (i + 1) % n) = 0.5;
+    if (i % 3 == 0) A(i, (i * 7 + 2) % n) = -2.0;
+  }
+  for (std::size_t i = 0; i < n; i += 2)
+    A(i, (i + 5) % n) = std::numeric_limits<double>::denorm_min();
+  const auto problem = [&A, n] {
+    return Problem([](double, const Vec&, Vec& dydt) { dydt.assign(dydt.size(), 0.0); }, n,
+                   [&A](double, const Vec&, DenseMatrix& J) { J = A; });
+  };
+  const Vec y(n, 1.0);
+  for (const bool ordered : {false, true}) {
+    Problem reused = problem();
+    IterationMatrix m;
+    m.start(reused, 1.0);
+    m.setOrdering(ordered);
+    m.formJacobian(0.0, y);
+    for (const double c :
+         {0.1, 0.5, 0.4, 0.2, std::numeric_limits<double>::infinity(), 0.3, 0.0, 2.0}) {
+      SCOPED_TRACE(testing::Message() << "ordered " << ordered << ", c " << c);
+      Problem once = problem();
+      IterationMatrix first;
+      first.start(once, 1.0);
+      first.setOrdering(ordered);
+      first.formJacobian(0.0, y);
+      const bool ok = first.factor(c);
+      ASSERT_EQ(m.factor(c), ok);
+      if (!ok) continue;
+      Vec a(n), b(n);
+      for (std::size_t i = 0; i < n; ++i) a[i] = b[i] = 1.0 / (1.0 + static_cast<double>(i));
+      first.solve(a);
+      m.solve(b);
+      for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(a[i], b[i]) << "i = " << i;
+    }
+  }
 }
 
 }  // namespace
