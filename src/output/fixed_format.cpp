@@ -33,7 +33,13 @@ double roundedHalf(double a, double p, double n, double r) {
   return n;
 }
 
-char* wholeFrom100(std::uint64_t whole, std::uint32_t fraction, char* out) {
+char* formatRare(double v, char* out) {
+  const double a = std::abs(v);
+  if (!(a < kFastLimit)) return formatOutsideFastRange(v, out);
+  const std::uint64_t micros = scaledMicros(a);
+  const std::uint64_t whole = micros / 1000000;
+  const auto fraction = static_cast<std::uint32_t>(micros - whole * 1000000);
+  if (std::signbit(v)) *out++ = '-';
   out = std::to_chars(out, out + 24, whole).ptr;
   *out++ = '.';
   writeSixDigits(fraction, out);

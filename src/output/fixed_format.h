@@ -1,8 +1,10 @@
 #pragma once
 // Numbers as the result files print them: printf "%f" (fixed point, six decimals), with
 // not-a-number and infinities spelled NaN, Inf and -Inf. The common case (a magnitude below
-// 4e9) is inline, so that a writer's loop over a row keeps its constants in registers; the
-// rest is out of line.
+// 100 whose scaled value does not round from a half) is inline and without branches on the
+// digits, so that a writer's loop over a row keeps its constants in registers; the rest is out
+// of line.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +18,7 @@ constexpr std::size_t kFixed6MaxChars = 320;
 namespace fixed6 {
 
 // Below this magnitude a * 1e6 stays under 2^52, so the rounded product has a fractional bit
-// and the integer arithmetic below cannot overflow.
+// and the integer arithmetic of the rare path cannot overflow.
 constexpr double kFastLimit = 4e9;
 
 // "00" to "99", two characters each.
@@ -25,13 +27,30 @@ inline constexpr char kDigitPairs[201] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The integer parts 0 to 99 with their point, four bytes each: "d." or "dd.", then the
+// length of that text in the last byte, so that one four-byte store writes either (what
+// follows overwrites the spare bytes).
+struct WholeBelow100 {
+  char text[400];
+  constexpr WholeBelow100() : text{} {
+    for (int w = 0; w < 100; ++w) {
+      char* t = text + 4 * w;
+      if (w >= 10) *t++ = static_cast<char>('0' + w / 10);
+      *t++ = static_cast<char>('0' + w % 10);
+      *t = '.';
+      text[4 * w + 3] = static_cast<char>(w < 10 ? 2 : 3);
+    }
+  }
+};
+inline constexpr WholeBelow100 kWholeBelow100;
+
 // v of magnitude kFastLimit or more, NaN or infinite.
 char* formatOutsideFastRange(double v, char* out);
 // n, the rounded product p = a * 1e6 rounded to an integer, corrected by the exact rounding
 // error of the product when p lies on a half (r = p - n = +-0.5).
 double roundedHalf(double a, double p, double n, double r);
-// The digits of whole >= 100, then the point and the six digits of fraction.
-char* wholeFrom100(std::uint64_t whole, std::uint32_t fraction, char* out);
+// Any v, exactly; formatFixed6 hands it what its inline path leaves out.
+char* formatRare(double v, char* out);
 
 // round(a * 1e6) of the exact value of a, ties to even, for 0 <= a < kFastLimit.
 inline std::uint64_t scaledMicros(double a) {
@@ -61,27 +80,47 @@ inline void writeSixDigits(std::uint32_t f, char* out) {
   std::memcpy(out + 4, kDigitPairs + 2 * (t3 >> 32), 2);
 }
 
+// The scaled value p = a * 1e6 of 0 <= a, rounded to 2^-25: while p + 2^27 rounds below
+// 2^28, it has 25 fractional bits, and its bits less those of 2^27 are round(p * 2^25).
+// Beyond, and for NaN and infinities, the difference is at least 2^52. In the default
+// rounding mode.
+inline std::uint64_t scaledBy2To25(double a) {
+  constexpr double kTwo27 = 134217728.0;
+  return std::bit_cast<std::uint64_t>(a * 1e6 + kTwo27) - std::bit_cast<std::uint64_t>(kTwo27);
+}
+
 }  // namespace fixed6
 
 // Writes v into out (at least kFixed6MaxChars bytes, no terminator) and returns the end.
 inline char* formatFixed6(double v, char* out) {
-  const double a = std::abs(v);
-  if (!(a < fixed6::kFastLimit)) [[unlikely]]
-    return fixed6::formatOutsideFastRange(v, out);
-  const std::uint64_t micros = fixed6::scaledMicros(a);
-  const std::uint64_t whole = micros / 1000000;
-  const auto fraction = static_cast<std::uint32_t>(micros - whole * 1000000);
-  if (std::signbit(v)) *out++ = '-';
-  if (whole < 10) {
-    *out++ = static_cast<char>('0' + whole);
-  } else if (whole < 100) {
-    std::memcpy(out, fixed6::kDigitPairs + 2 * whole, 2);
-    out += 2;
-  } else {
-    return fixed6::wholeFrom100(whole, fraction, out);
-  }
-  *out++ = '.';
-  fixed6::writeSixDigits(fraction, out);
+  using namespace fixed6;
+  // q = round(p * 2^25) for p = |v| * 1e6 below 2^27. p rounds to n = floor(q / 2^25 + 1/2)
+  // unless q / 2^25 is a half: q is the nearest to p * 2^25, so it lies on p's side of any
+  // half it is not on; those, and p of 1e8 or more, take the rare path.
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 24;
+  const std::uint64_t halfUp = scaledBy2To25(std::abs(v)) + kHalf;
+  const std::uint64_t n = halfUp >> 25;
+  if ((halfUp & (2 * kHalf - 1)) == 0 || n >= 100000000) [[unlikely]]
+    return formatRare(v, out);
+  // n * ceil(2^50 / 10^6) is n / 10^6 in 14.50 fixed point, too large by less than
+  // 10^8 * 0.16 / 2^50 < 10^-6 / 70: the integer part is the whole, and the fraction stays
+  // below the next multiple of 10^-6, so multiplying it by 100 three times yields its pairs.
+  const std::uint64_t scaled = n * 1125899907;
+  const std::uint64_t whole = scaled >> 50;
+  std::uint64_t fraction = scaled << 14;  // 0.64 fixed point
+  *out = '-';
+  out += std::bit_cast<std::uint64_t>(v) >> 63;
+  std::memcpy(out, kWholeBelow100.text + 4 * whole, 4);
+  out += kWholeBelow100.text[4 * whole + 3];
+  __extension__ using Wide = unsigned __int128;
+  const auto pair = [&fraction](char* at) {
+    const Wide t = static_cast<Wide>(fraction) * 100;
+    std::memcpy(at, kDigitPairs + 2 * static_cast<std::uint64_t>(t >> 64), 2);
+    fraction = static_cast<std::uint64_t>(t);
+  };
+  pair(out);
+  pair(out + 2);
+  pair(out + 4);
   return out + 6;
 }
 

@@ -105,10 +105,14 @@ void ResultFile::rowOf(const double* values, std::size_t count, Format format) {
   if (longest <= kBufferRoom) {
     if (longest > kBufferRoom - used_) flushBuffer();
     char* last = buffer + used_;
-    for (std::size_t c = 0; c < count; ++c) {
-      last = format(values ? values[c] : 0.0, last);
-      *last++ = '\t';
-    }
+    const auto line = [&](auto value) {
+      for (std::size_t c = 0; c < count; ++c) {
+        last = format(value(c), last);
+        *last++ = '\t';
+      }
+    };
+    if (values) line([values](std::size_t c) { return values[c]; });
+    else line([](std::size_t) { return 0.0; });
     *last++ = '\n';
     used_ = static_cast<std::size_t>(last - buffer);
   } else {
