@@ -27,22 +27,36 @@ inline constexpr char kDigitPairs[201] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The integer parts 0 to 99 with their point, four bytes each: "d." or "dd.", then the
-// length of that text in the last byte, so that one four-byte store writes either (what
-// follows overwrites the spare bytes).
-struct WholeBelow100 {
-  char text[400];
-  constexpr WholeBelow100() : text{} {
+// The texts of the inline path, in one object so that a loop keeps one address for both.
+struct DigitTexts {
+  // The integer parts 0 to 99 with their point, four bytes each: "d." or "dd.", then the
+  // length of that text in the last byte, so that one four-byte store writes either (what
+  // follows overwrites the spare bytes).
+  char whole[400];
+  // "000" to "999", four bytes each (the last one spare, for four-byte stores).
+  char triples[4000];
+  constexpr DigitTexts() : whole{}, triples{} {
     for (int w = 0; w < 100; ++w) {
-      char* t = text + 4 * w;
+      char* t = whole + 4 * w;
       if (w >= 10) *t++ = static_cast<char>('0' + w / 10);
       *t++ = static_cast<char>('0' + w % 10);
       *t = '.';
-      text[4 * w + 3] = static_cast<char>(w < 10 ? 2 : 3);
+      whole[4 * w + 3] = static_cast<char>(w < 10 ? 2 : 3);
+    }
+    for (int k = 0; k < 1000; ++k) {
+      triples[4 * k] = static_cast<char>('0' + k / 100);
+      triples[4 * k + 1] = static_cast<char>('0' + k / 10 % 10);
+      triples[4 * k + 2] = static_cast<char>('0' + k % 10);
     }
   }
 };
-inline constexpr WholeBelow100 kWholeBelow100;
+inline constexpr DigitTexts kDigitTexts;
+
+// The high half of the 128-bit product of a and b.
+inline std::uint64_t multiplyHigh(std::uint64_t a, std::uint64_t b) {
+  __extension__ using Wide = unsigned __int128;
+  return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
+}
 
 // v of magnitude kFastLimit or more, NaN or infinite.
 char* formatOutsideFastRange(double v, char* out);
@@ -94,33 +108,28 @@ inline std::uint64_t scaledBy2To25(double a) {
 // Writes v into out (at least kFixed6MaxChars bytes, no terminator) and returns the end.
 inline char* formatFixed6(double v, char* out) {
   using namespace fixed6;
-  // q = round(p * 2^25) for p = |v| * 1e6 below 2^27. p rounds to n = floor(q / 2^25 + 1/2)
-  // unless q / 2^25 is a half: q is the nearest to p * 2^25, so it lies on p's side of any
-  // half it is not on; those, and p of 1e8 or more, take the rare path.
+  // q = round(p * 2^25) for p = |v| * 1e6. p rounds to n = floor(q / 2^25 + 1/2) unless
+  // q / 2^25 is a half: q is the nearest to p * 2^25, so it lies on p's side of any half it is
+  // not on. Those, and p of 1e8 - 1/2 or more, take the rare path.
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 24;
   const std::uint64_t halfUp = scaledBy2To25(std::abs(v)) + kHalf;
-  const std::uint64_t n = halfUp >> 25;
-  if ((halfUp & (2 * kHalf - 1)) == 0 || n >= 100000000) [[unlikely]]
+  if ((halfUp & (2 * kHalf - 1)) == 0 || halfUp >= (std::uint64_t{100000000} << 25))
+      [[unlikely]]
     return formatRare(v, out);
   // n * ceil(2^50 / 10^6) is n / 10^6 in 14.50 fixed point, too large by less than
   // 10^8 * 0.16 / 2^50 < 10^-6 / 70: the integer part is the whole, and the fraction stays
-  // below the next multiple of 10^-6, so multiplying it by 100 three times yields its pairs.
-  const std::uint64_t scaled = n * 1125899907;
+  // below the next multiple of 10^-6, so multiplying it by 1000 twice yields its triples.
+  const std::uint64_t scaled = (halfUp >> 25) * 1125899907;
   const std::uint64_t whole = scaled >> 50;
-  std::uint64_t fraction = scaled << 14;  // 0.64 fixed point
+  const std::uint64_t fraction = scaled << 14;  // 0.64 fixed point
   *out = '-';
   out += std::bit_cast<std::uint64_t>(v) >> 63;
-  std::memcpy(out, kWholeBelow100.text + 4 * whole, 4);
-  out += kWholeBelow100.text[4 * whole + 3];
-  __extension__ using Wide = unsigned __int128;
-  const auto pair = [&fraction](char* at) {
-    const Wide t = static_cast<Wide>(fraction) * 100;
-    std::memcpy(at, kDigitPairs + 2 * static_cast<std::uint64_t>(t >> 64), 2);
-    fraction = static_cast<std::uint64_t>(t);
-  };
-  pair(out);
-  pair(out + 2);
-  pair(out + 4);
+  std::uint32_t text;
+  std::memcpy(&text, kDigitTexts.whole + 4 * whole, 4);
+  std::memcpy(out, &text, 4);
+  out += text >> 24;
+  std::memcpy(out, kDigitTexts.triples + 4 * multiplyHigh(fraction, 1000), 4);
+  std::memcpy(out + 3, kDigitTexts.triples + 4 * multiplyHigh(fraction * 1000, 1000), 4);
   return out + 6;
 }
 
