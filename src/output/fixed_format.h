@@ -124,10 +124,8 @@ inline char* formatFixed6(double v, char* out) {
   const std::uint64_t fraction = scaled << 14;  // 0.64 fixed point
   *out = '-';
   out += std::bit_cast<std::uint64_t>(v) >> 63;
-  std::uint32_t text;
-  std::memcpy(&text, kDigitTexts.whole + 4 * whole, 4);
-  std::memcpy(out, &text, 4);
-  out += text >> 24;
+  std::memcpy(out, kDigitTexts.whole + 4 * whole, 4);
+  out += kDigitTexts.whole[4 * whole + 3];
   std::memcpy(out, kDigitTexts.triples + 4 * multiplyHigh(fraction, 1000), 4);
   std::memcpy(out + 3, kDigitTexts.triples + 4 * multiplyHigh(fraction * 1000, 1000), 4);
   return out + 6;
