@@ -21,19 +21,14 @@ namespace fixed6 {
 // and the integer arithmetic of the rare path cannot overflow.
 constexpr double kFastLimit = 4e9;
 
-// "00" to "99", two characters each.
-inline constexpr char kDigitPairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // The texts of the inline path, in one object so that a loop keeps one address for both.
 struct DigitTexts {
   // The integer parts 0 to 99 with their point, four bytes each: "d." or "dd.", then the
   // length of that text in the last byte, so that one four-byte store writes either (what
   // follows overwrites the spare bytes).
   char whole[400];
-  // "000" to "999", four bytes each (the last one spare, for four-byte stores).
+  // "000" to "999" and a point, four bytes each: the point ends a whole of three digits, and
+  // after a triple of the fraction the next text overwrites it.
   char triples[4000];
   constexpr DigitTexts() : whole{}, triples{} {
     for (int w = 0; w < 100; ++w) {
@@ -47,6 +42,7 @@ struct DigitTexts {
       triples[4 * k] = static_cast<char>('0' + k / 100);
       triples[4 * k + 1] = static_cast<char>('0' + k / 10 % 10);
       triples[4 * k + 2] = static_cast<char>('0' + k % 10);
+      triples[4 * k + 3] = '.';
     }
   }
 };
@@ -60,38 +56,20 @@ inline std::uint64_t multiplyHigh(std::uint64_t a, std::uint64_t b) {
 
 // v of magnitude kFastLimit or more, NaN or infinite.
 char* formatOutsideFastRange(double v, char* out);
-// n, the rounded product p = a * 1e6 rounded to an integer, corrected by the exact rounding
-// error of the product when p lies on a half (r = p - n = +-0.5).
-double roundedHalf(double a, double p, double n, double r);
 // Any v, exactly; formatFixed6 hands it what its inline path leaves out.
 char* formatRare(double v, char* out);
 
-// round(a * 1e6) of the exact value of a, ties to even, for 0 <= a < kFastLimit.
-inline std::uint64_t scaledMicros(double a) {
-  const double p = a * 1e6;
-  // Ties to even, on the rounded product: below 2^52, adding 2^52 leaves no fractional bits,
-  // so the sum rounds p to an integer in the default rounding mode.
-  constexpr double kTwo52 = 4503599627370496.0;
-  double n = (p + kTwo52) - kTwo52;
-  const double r = p - n;  // exact
-  // Only a product that was rounded onto a half can be on the wrong side of it.
-  if (std::abs(r) == 0.5) [[unlikely]]
-    n = roundedHalf(a, p, n, r);
-  return static_cast<std::uint64_t>(n);
+// The whole w < 100 and its point at out; returns their end.
+inline char* putWholeBelow100(std::uint64_t w, char* out) {
+  std::memcpy(out, kDigitTexts.whole + 4 * w, 4);
+  return out + kDigitTexts.whole[4 * w + 3];
 }
 
-// The six digits of f < 10^6, with leading zeros. f * ceil(2^32 / 10^4) is f / 10^4 in 32.32
-// fixed point, too large by less than f * 0.2704 / 2^32 < 10^-4 / 1.58: the integer part is
-// the first pair, and the fraction stays below the next multiple of 10^-4, so multiplying it
-// by 100 twice yields the other pairs exactly.
-inline void writeSixDigits(std::uint32_t f, char* out) {
-  constexpr std::uint64_t kLow32 = 0xffffffffu;
-  const std::uint64_t t1 = std::uint64_t{f} * 429497;
-  const std::uint64_t t2 = (t1 & kLow32) * 100;
-  const std::uint64_t t3 = (t2 & kLow32) * 100;
-  std::memcpy(out, kDigitPairs + 2 * (t1 >> 32), 2);
-  std::memcpy(out + 2, kDigitPairs + 2 * (t2 >> 32), 2);
-  std::memcpy(out + 4, kDigitPairs + 2 * (t3 >> 32), 2);
+// The six decimals first * 1000 + second (both below 1000) at out; returns their end.
+inline char* putDecimals(std::uint64_t first, std::uint64_t second, char* out) {
+  std::memcpy(out, kDigitTexts.triples + 4 * first, 4);
+  std::memcpy(out + 3, kDigitTexts.triples + 4 * second, 4);
+  return out + 6;
 }
 
 // The scaled value p = a * 1e6 of 0 <= a, rounded to 2^-25: while p + 2^27 rounds below
@@ -124,11 +102,9 @@ inline char* formatFixed6(double v, char* out) {
   const std::uint64_t fraction = scaled << 14;  // 0.64 fixed point
   *out = '-';
   out += std::bit_cast<std::uint64_t>(v) >> 63;
-  std::memcpy(out, kDigitTexts.whole + 4 * whole, 4);
-  out += kDigitTexts.whole[4 * whole + 3];
-  std::memcpy(out, kDigitTexts.triples + 4 * multiplyHigh(fraction, 1000), 4);
-  std::memcpy(out + 3, kDigitTexts.triples + 4 * multiplyHigh(fraction * 1000, 1000), 4);
-  return out + 6;
+  out = putWholeBelow100(whole, out);
+  const std::uint64_t first = multiplyHigh(fraction, 1000);  // its low half is fraction * 1000
+  return putDecimals(first, multiplyHigh(fraction * 1000, 1000), out);
 }
 
 }  // namespace vemtor
