@@ -54,15 +54,17 @@ char* formatRare(double v, char* out) {
   const std::uint64_t micros = scaledMicros(a);
   const std::uint64_t whole = micros / 1000000;
   const auto fraction = static_cast<std::uint32_t>(micros - whole * 1000000);
-  if (std::signbit(v)) *out++ = '-';
   if (whole < 100) {
-    out = putWholeBelow100(whole, out);
-  } else if (whole < 1000) {
-    std::memcpy(out, kDigitTexts.triples + 4 * whole, 4);  // with its point
-    out += 4;
+    out = putWholeBelow100(whole, std::signbit(v), out);
   } else {
-    out = std::to_chars(out, out + 24, whole).ptr;
-    *out++ = '.';
+    if (std::signbit(v)) *out++ = '-';
+    if (whole < 1000) {
+      std::memcpy(out, kDigitTexts.triples + 4 * whole, 4);  // with its point
+      out += 4;
+    } else {
+      out = std::to_chars(out, out + 24, whole).ptr;
+      *out++ = '.';
+    }
   }
   return putDecimals(fraction / 1000, fraction % 1000, out);
 }

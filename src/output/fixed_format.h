@@ -23,20 +23,22 @@ constexpr double kFastLimit = 4e9;
 
 // The texts of the inline path, in one object so that a loop keeps one address for both.
 struct DigitTexts {
-  // The integer parts 0 to 99 with their point, four bytes each: "d." or "dd.", then the
-  // length of that text in the last byte, so that one four-byte store writes either (what
-  // follows overwrites the spare bytes).
-  char whole[400];
+  // The signed integer parts with their point, eight bytes each, at 2w for w < 100 and at
+  // 2w + 1 for -w: "d.", "dd.", "-d." or "-dd.", then (in byte 4) the length of that text, so
+  // that one four-byte store writes any (what follows overwrites the spare bytes).
+  char whole[1600];
   // "000" to "999" and a point, four bytes each: the point ends a whole of three digits, and
   // after a triple of the fraction the next text overwrites it.
   char triples[4000];
   constexpr DigitTexts() : whole{}, triples{} {
-    for (int w = 0; w < 100; ++w) {
-      char* t = whole + 4 * w;
-      if (w >= 10) *t++ = static_cast<char>('0' + w / 10);
-      *t++ = static_cast<char>('0' + w % 10);
-      *t = '.';
-      whole[4 * w + 3] = static_cast<char>(w < 10 ? 2 : 3);
+    for (int w = 0; w < 200; ++w) {
+      char* const text = whole + 8 * w;
+      char* t = text;
+      if (w % 2) *t++ = '-';
+      if (w >= 20) *t++ = static_cast<char>('0' + w / 20);
+      *t++ = static_cast<char>('0' + w / 2 % 10);
+      *t++ = '.';
+      text[4] = static_cast<char>(t - text);
     }
     for (int k = 0; k < 1000; ++k) {
       triples[4 * k] = static_cast<char>('0' + k / 100);
@@ -59,10 +61,11 @@ char* formatOutsideFastRange(double v, char* out);
 // Any v, exactly; formatFixed6 hands it what its inline path leaves out.
 char* formatRare(double v, char* out);
 
-// The whole w < 100 and its point at out; returns their end.
-inline char* putWholeBelow100(std::uint64_t w, char* out) {
-  std::memcpy(out, kDigitTexts.whole + 4 * w, 4);
-  return out + kDigitTexts.whole[4 * w + 3];
+// The whole w < 100, its sign (when negative) and its point at out; returns their end.
+inline char* putWholeBelow100(std::uint64_t w, bool negative, char* out) {
+  const std::uint64_t at = 8 * (2 * w + negative);
+  std::memcpy(out, kDigitTexts.whole + at, 4);
+  return out + kDigitTexts.whole[at + 4];
 }
 
 // The six decimals first * 1000 + second (both below 1000) at out; returns their end.
@@ -100,9 +103,7 @@ inline char* formatFixed6(double v, char* out) {
   const std::uint64_t scaled = (halfUp >> 25) * 1125899907;
   const std::uint64_t whole = scaled >> 50;
   const std::uint64_t fraction = scaled << 14;  // 0.64 fixed point
-  *out = '-';
-  out += std::bit_cast<std::uint64_t>(v) >> 63;
-  out = putWholeBelow100(whole, out);
+  out = putWholeBelow100(whole, std::bit_cast<std::uint64_t>(v) >> 63, out);
   const std::uint64_t first = multiplyHigh(fraction, 1000);  // its low half is fraction * 1000
   return putDecimals(first, multiplyHigh(fraction * 1000, 1000), out);
 }
