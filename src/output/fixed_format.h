@@ -94,8 +94,7 @@ inline char* formatFixed6(double v, char* out) {
   // not on. Those, and p of 1e8 - 1/2 or more, take the rare path.
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 24;
   const std::uint64_t halfUp = scaledBy2To25(std::abs(v)) + kHalf;
-  if ((halfUp & (2 * kHalf - 1)) == 0 || halfUp >= (std::uint64_t{100000000} << 25))
-      [[unlikely]]
+  if ((halfUp & (2 * kHalf - 1)) == 0 || halfUp >= (std::uint64_t{100000000} << 25)) [[unlikely]]
     return formatRare(v, out);
   // n * ceil(2^50 / 10^6) is n / 10^6 in 14.50 fixed point, too large by less than
   // 10^8 * 0.16 / 2^50 < 10^-6 / 70: the integer part is the whole, and the fraction stays

@@ -144,10 +144,14 @@ void ResultFile::columnOf(const double* values, std::size_t count, Format format
     }
     const std::size_t n = std::min(count, fit);
     char* last = buffer + used_;
-    for (std::size_t k = 0; k < n; ++k) {
-      last = format(values ? values[k] : 0.0, last);
-      *last++ = '\n';
-    }
+    const auto lines = [&](auto value) {
+      for (std::size_t k = 0; k < n; ++k) {
+        last = format(value(k), last);
+        *last++ = '\n';
+      }
+    };
+    if (values) lines([values](std::size_t k) { return values[k]; });
+    else lines([](std::size_t) { return 0.0; });
     used_ = static_cast<std::size_t>(last - buffer);
     if (used_ >= kBufferBytes) flushBuffer();
     if (values) values += n;

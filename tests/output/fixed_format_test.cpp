@@ -89,8 +89,8 @@ TEST(FixedFormat, MatchesPrintfAcrossResultMagnitudes) {
     if (gen() % 2) v = -v;
     ASSERT_EQ(fixed6(v), printfF(v)) << "value " << v;
   }
-  for (const double edge : {99.9999995, 99.9999994999, 100.0, 134.217728, 134.2177275, 1e3,
-                            3999999999.999999, 4e9}) {
+  for (const double edge :
+       {99.9999995, 99.9999994999, 100.0, 134.217728, 134.2177275, 1e3, 3999999999.999999, 4e9}) {
     double v = edge;
     for (int step = 0; step < 40; ++step, v = std::nextafter(v, 1e300))
       for (const double w : {v, -v}) ASSERT_EQ(fixed6(w), printfF(w)) << "value " << w;
