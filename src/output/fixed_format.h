@@ -1,7 +1,7 @@
 #pragma once
 // Numbers as the result files print them: printf "%f" (fixed point, six decimals), with
 // not-a-number and infinities spelled NaN, Inf and -Inf. The common case (a magnitude below
-// 100 whose scaled value does not round from a half) is inline and without branches on the
+// 100 whose millionfold is not within 2^-26 of a half) is inline and without branches on the
 // digits, so that a writer's loop over a row keeps its constants in registers; the rest is out
 // of line.
 #include <bit>
@@ -21,7 +21,7 @@ namespace fixed6 {
 // and the integer arithmetic of the rare path cannot overflow.
 constexpr double kFastLimit = 4e9;
 
-// The texts of the inline path, in one object so that a loop keeps one address for both.
+// The texts of a number's digits, written four bytes at a time.
 struct DigitTexts {
   // The signed integer parts with their point, eight bytes each, at 2w for w < 100 and at
   // 2w + 1 for -w: "d.", "dd.", "-d." or "-dd.", then (in byte 4) the length of that text, so
@@ -89,9 +89,10 @@ inline std::uint64_t scaledBy2To25(double a) {
 // Writes v into out (at least kFixed6MaxChars bytes, no terminator) and returns the end.
 inline char* formatFixed6(double v, char* out) {
   using namespace fixed6;
-  // q = round(p * 2^25) for p = |v| * 1e6. p rounds to n = floor(q / 2^25 + 1/2) unless
-  // q / 2^25 is a half: q is the nearest to p * 2^25, so it lies on p's side of any half it is
-  // not on. Those, and p of 1e8 - 1/2 or more, take the rare path.
+  // p = |v| * 1e6 rounded, and q = round(p * 2^25). Unless q / 2^25 is a half, the exact
+  // product rounds to n = floor(q / 2^25 + 1/2): halves are doubles here, so each rounding
+  // keeps the exact product, p and q / 2^25 on one side of any half. q on a half (p within
+  // 2^-26 of it), p of 1e8 - 1/2 or more, NaN and infinities take the rare path.
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 24;
   const std::uint64_t halfUp = scaledBy2To25(std::abs(v)) + kHalf;
   if ((halfUp & (2 * kHalf - 1)) == 0 || halfUp >= (std::uint64_t{100000000} << 25)) [[unlikely]]
@@ -103,7 +104,8 @@ inline char* formatFixed6(double v, char* out) {
   const std::uint64_t whole = scaled >> 50;
   const std::uint64_t fraction = scaled << 14;  // 0.64 fixed point
   out = putWholeBelow100(whole, std::bit_cast<std::uint64_t>(v) >> 63, out);
-  const std::uint64_t first = multiplyHigh(fraction, 1000);  // its low half is fraction * 1000
+  // Computed first, so that GCC takes fraction * 1000 from the low half of this product.
+  const std::uint64_t first = multiplyHigh(fraction, 1000);
   return putDecimals(first, multiplyHigh(fraction * 1000, 1000), out);
 }
 
