@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -77,11 +78,14 @@ BENCHMARK(BM_FprintfBaseline)->Unit(benchmark::kMillisecond);
 
 // One number at a time, as the writer formats them, on values like a job's results.
 template <class Format>
-void formatValues(benchmark::State& state, Format format) {
+void formatValues(benchmark::State& state, Format format, bool spread = false) {
   std::mt19937_64 gen(2);
-  std::uniform_real_distribution<double> value(0, 5);
+  std::uniform_real_distribution<double> value(0, 5), exponent(-3, 2);
   std::vector<double> values(4096);
   for (double& v : values) v = value(gen);
+  // Magnitudes from 10^-3 to 10^2, evenly in their logarithm, either sign.
+  if (spread)
+    for (double& v : values) v = (gen() % 2 ? -1 : 1) * std::pow(10.0, exponent(gen));
   char buf[vemtor::kFixed6MaxChars + 1];
   std::size_t k = 0;
   for (auto _ : state) {
@@ -94,6 +98,11 @@ void formatValues(benchmark::State& state, Format format) {
 
 void BM_FormatFixed6(benchmark::State& state) { formatValues(state, vemtor::formatFixed6); }
 BENCHMARK(BM_FormatFixed6);
+
+void BM_FormatFixed6Spread(benchmark::State& state) {
+  formatValues(state, vemtor::formatFixed6, true);
+}
+BENCHMARK(BM_FormatFixed6Spread);
 
 void BM_ToCharsFixed6(benchmark::State& state) {
   formatValues(state, [](double v, char* out) {

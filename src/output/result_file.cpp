@@ -105,10 +105,14 @@ void ResultFile::rowOf(const double* values, std::size_t count, Format format) {
   if (longest <= kBufferRoom) {
     if (longest > kBufferRoom - used_) flushBuffer();
     char* last = buffer + used_;
-    for (std::size_t c = 0; c < count; ++c) {
-      last = format(values ? values[c] : 0.0, last);
-      *last++ = '\t';
-    }
+    const auto line = [&](auto value) {
+      for (std::size_t c = 0; c < count; ++c) {
+        last = format(value(c), last);
+        *last++ = '\t';
+      }
+    };
+    if (values) line([values](std::size_t c) { return values[c]; });
+    else line([](std::size_t) { return 0.0; });
     *last++ = '\n';
     used_ = static_cast<std::size_t>(last - buffer);
   } else {
@@ -140,10 +144,14 @@ void ResultFile::columnOf(const double* values, std::size_t count, Format format
     }
     const std::size_t n = std::min(count, fit);
     char* last = buffer + used_;
-    for (std::size_t k = 0; k < n; ++k) {
-      last = format(values ? values[k] : 0.0, last);
-      *last++ = '\n';
-    }
+    const auto lines = [&](auto value) {
+      for (std::size_t k = 0; k < n; ++k) {
+        last = format(value(k), last);
+        *last++ = '\n';
+      }
+    };
+    if (values) lines([values](std::size_t k) { return values[k]; });
+    else lines([](std::size_t) { return 0.0; });
     used_ = static_cast<std::size_t>(last - buffer);
     if (used_ >= kBufferBytes) flushBuffer();
     if (values) values += n;

@@ -72,6 +72,34 @@ TEST(FixedFormat, MatchesPrintfOnRandomValues) {
   }
 }
 
+// Magnitudes of result values (10^-8 to 10^3, evenly in their logarithm, either sign), the
+// doubles beside decimal halves of them, and the edges of the inline path: 100, where three
+// digits begin, 2^27 / 10^6, where the scaled value loses its fine bits, and 4e9.
+TEST(FixedFormat, MatchesPrintfAcrossResultMagnitudes) {
+  std::mt19937_64 gen(15);
+  std::uniform_real_distribution<double> exponent(-8, 3);
+  for (int k = 0; k < 3000000; ++k) {
+    double v = std::pow(10.0, exponent(gen));
+    if (k % 3 == 1) {  // next to a half of the sixth decimal
+      const double half = (std::floor(v * 1e6) + 0.5) / 1e6;
+      v = half;
+      for (int step = static_cast<int>(gen() % 7) - 3; step != 0; step += step > 0 ? -1 : 1)
+        v = std::nextafter(v, step > 0 ? 1e300 : -1e300);
+    }
+    if (gen() % 2) v = -v;
+    ASSERT_EQ(fixed6(v), printfF(v)) << "value " << v;
+  }
+  for (const double edge :
+       {99.9999995, 99.9999994999, 100.0, 134.217728, 134.2177275, 1e3, 3999999999.999999, 4e9}) {
+    double v = edge;
+    for (int step = 0; step < 40; ++step, v = std::nextafter(v, 1e300))
+      for (const double w : {v, -v}) ASSERT_EQ(fixed6(w), printfF(w)) << "value " << w;
+    v = edge;
+    for (int step = 0; step < 40; ++step, v = std::nextafter(v, 0.0))
+      for (const double w : {v, -v}) ASSERT_EQ(fixed6(w), printfF(w)) << "value " << w;
+  }
+}
+
 // Halves of the sixth decimal: exact ones (odd multiples of 2^-7) round to even; the doubles
 // nearest to decimal halves (and their neighbours) lie just beside the half and round away
 // from it, although their product by 1e6 may round onto it.
