@@ -52,8 +52,16 @@ inline constexpr DigitTexts kDigitTexts;
 
 // The high half of the 128-bit product of a and b.
 inline std::uint64_t multiplyHigh(std::uint64_t a, std::uint64_t b) {
+#ifdef __SIZEOF_INT128__
   __extension__ using Wide = unsigned __int128;
   return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
+#else
+  // From 32-bit halves (Knuth, TAOCP vol. 2, 4.3.1) where the compiler has no 128-bit type.
+  const std::uint64_t aLo = a & 0xffffffff, aHi = a >> 32, bLo = b & 0xffffffff, bHi = b >> 32;
+  const std::uint64_t low = aLo * bLo, mid1 = aHi * bLo, mid2 = aLo * bHi;
+  const std::uint64_t carry = ((low >> 32) + (mid1 & 0xffffffff) + (mid2 & 0xffffffff)) >> 32;
+  return aHi * bHi + (mid1 >> 32) + (mid2 >> 32) + carry;
+#endif
 }
 
 // v of magnitude kFastLimit or more, NaN or infinite.
