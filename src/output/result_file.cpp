@@ -93,38 +93,44 @@ void ResultFile::inFormat(Write write) {
   else write([](double v, char* out) { return formatFixed6(v, out); });  // inlined
 }
 
-void ResultFile::row(const double* values, std::size_t count) {
-  inFormat([&](auto format) { rowOf(values, count, format); });
+void ResultFile::row(const double* values, std::size_t count) { rows(values, 1, count); }
+
+void ResultFile::rows(const double* values, std::size_t lines, std::size_t count) {
+  inFormat([&](auto format) { rowsOf(values, lines, count, format); });
 }
 
 template <class Format>
-void ResultFile::rowOf(const double* values, std::size_t count, Format format) {
+void ResultFile::rowsOf(const double* values, std::size_t lines, std::size_t count, Format format) {
   char* const buffer = buffer_.get();
-  // A line that fits in the buffer is formatted without a check per number.
+  // A line that fits in the buffer is formatted without a check per number, and the lines
+  // one after another in this loop, so that the formatter's constants stay in registers.
   const std::size_t longest = count * (kFixed6MaxChars + 1) + 1;
-  if (longest <= kBufferRoom) {
-    if (longest > kBufferRoom - used_) flushBuffer();
-    char* last = buffer + used_;
-    const auto line = [&](auto value) {
-      for (std::size_t c = 0; c < count; ++c) {
-        last = format(value(c), last);
-        *last++ = '\t';
-      }
-    };
-    if (values) line([values](std::size_t c) { return values[c]; });
-    else line([](std::size_t) { return 0.0; });
-    *last++ = '\n';
-    used_ = static_cast<std::size_t>(last - buffer);
-  } else {
-    for (std::size_t c = 0; c < count; ++c) {
-      char* last = format(values ? values[c] : 0.0, buffer + used_);
-      *last++ = '\t';
+  for (std::size_t l = 0; l < lines; ++l) {
+    const double* const line = values ? values + l * count : nullptr;
+    if (longest <= kBufferRoom) {
+      if (longest > kBufferRoom - used_) flushBuffer();
+      char* last = buffer + used_;
+      const auto put = [&](auto value) {
+        for (std::size_t c = 0; c < count; ++c) {
+          last = format(value(c), last);
+          *last++ = '\t';
+        }
+      };
+      if (line) put([line](std::size_t c) { return line[c]; });
+      else put([](std::size_t) { return 0.0; });
+      *last++ = '\n';
       used_ = static_cast<std::size_t>(last - buffer);
-      if (used_ >= kBufferBytes) flushBuffer();
+    } else {
+      for (std::size_t c = 0; c < count; ++c) {
+        char* last = format(line ? line[c] : 0.0, buffer + used_);
+        *last++ = '\t';
+        used_ = static_cast<std::size_t>(last - buffer);
+        if (used_ >= kBufferBytes) flushBuffer();
+      }
+      buffer[used_++] = '\n';
     }
-    buffer[used_++] = '\n';
+    if (used_ >= kBufferBytes) flushBuffer();
   }
-  if (used_ >= kBufferBytes) flushBuffer();
 }
 
 void ResultFile::column(const double* values, std::size_t count) {

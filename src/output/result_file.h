@@ -32,6 +32,9 @@ class ResultFile {
   // A line of `count` values, each followed by a tab, then a newline; a null `values` is a
   // line of zeros.
   void row(const double* values, std::size_t count);
+  // `lines` such lines of `count` values each, the values one line after another; a null
+  // `values` is lines of zeros.
+  void rows(const double* values, std::size_t lines, std::size_t count);
   // `count` values, each on its own line; a null `values` is `count` lines of zeros.
   void column(const double* values, std::size_t count);
   // Writes what is buffered and closes the temporary file. On any failure the temporary file
@@ -52,7 +55,7 @@ class ResultFile {
   template <class Write>
   void inFormat(Write write);
   template <class Format>
-  void rowOf(const double* values, std::size_t count, Format format);
+  void rowsOf(const double* values, std::size_t lines, std::size_t count, Format format);
   template <class Format>
   void columnOf(const double* values, std::size_t count, Format format);
   [[noreturn]] void fail(int err);

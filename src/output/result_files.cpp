@@ -21,7 +21,9 @@ void writeColumn(ResultFile& file, const Matrix& m) {
 
 // Every row on its line, each value followed by a tab ("%f\t" ... "\n").
 void writeRows(ResultFile& file, const Matrix& m) {
-  for (std::size_t r = 1; r <= m.rows(); ++r) file.row(m.storedRow(r), m.cols());
+  if (m.rows() == 0) return;
+  file.rows(m.storedRow(1), m.storedRows(), m.cols());  // the stored rows lie one after another
+  file.rows(nullptr, m.rows() - m.storedRows(), m.cols());
 }
 
 void writeTable(ResultFile& file, const Matrix& m) {

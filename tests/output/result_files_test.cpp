@@ -128,8 +128,8 @@ TEST(ResultFiles, LargeTablesMatchPrintf) {
     std::mt19937_64 gen(7);
     std::uniform_real_distribution<double> value(-1e4, 1e4);
     std::string expected, expectedTimes;
-    ctx.RESULTS = Matrix(shape.rows, shape.cols);
-    ctx.TIME_POINTS = Matrix(shape.rows + 3, 1);  // three reserved rows print as zeros
+    ctx.RESULTS = Matrix(shape.rows + 2, shape.cols);  // reserved rows print as zeros
+    ctx.TIME_POINTS = Matrix(shape.rows + 3, 1);
     std::vector<double> row(shape.cols);
     for (std::size_t r = 1; r <= shape.rows; ++r) {
       for (std::size_t c = 0; c < shape.cols; ++c) {
@@ -148,6 +148,9 @@ TEST(ResultFiles, LargeTablesMatchPrintf) {
       expectedTimes += buf;
     }
     expectedTimes += "0.000000\n0.000000\n0.000000\n";
+    std::string zeros;
+    for (std::size_t c = 0; c < shape.cols; ++c) zeros += "0.000000\t";
+    expected += zeros + "\n" + zeros + "\n";
     vemtor::writeResultFiles(ctx);
     EXPECT_EQ(dir.read("Data.txt"), expected) << shape.rows << " x " << shape.cols;
     EXPECT_EQ(dir.read("Time.txt"), expectedTimes) << shape.rows << " rows";
