@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,19 @@ TEST(Matrix, UnwrittenRowsReadZeroAfterSkipsAndCuts) {
   EXPECT_EQ(reserved.at(3, 2), 0.0);
   EXPECT_EQ(reserved.at(4, 1), 0.5);
   EXPECT_EQ(reserved.storedRow(5), nullptr);
+}
+
+TEST(Matrix, ARowOfAnotherWidthOrRowZeroIsRefusedAndChangesNothing) {
+  rt::Matrix m;
+  m.setRow(1, rowValues(1, 3));  // the first row fixes the width
+  ASSERT_EQ(m.cols(), 3u);
+  EXPECT_THROW(m.setRow(2, rowValues(2, 2)), std::length_error);  // the next row, too narrow
+  EXPECT_THROW(m.setRow(2, rowValues(2, 4)), std::length_error);
+  EXPECT_THROW(m.setRow(0, rowValues(0, 3)), std::out_of_range);
+  EXPECT_EQ(m.rows(), 1u);
+  EXPECT_EQ(m.storedRows(), 1u);
+  m.setRow(2, rowValues(2, 3));
+  expectRow(m, 2, rowValues(2, 3));
 }
 
 TEST(Matrix, CopiesAreIndependentAndMovesTakeTheRows) {
