@@ -99,6 +99,7 @@ class Matrix {
                               " columns.");
     if (r > rows_) rows_ = r;
     if (r > stored_) {
+      data_.reserve(r * cols_, reservedValues());
       data_.growTo((r - 1) * cols_);
       data_.append(values, count);
       stored_ = r;
@@ -106,8 +107,13 @@ class Matrix {
       std::copy(values, values + count, data_.data() + (r - 1) * cols_);
     }
   }
+  // The values of rows() rows, the size the table was made or has grown to (saturating).
+  std::size_t reservedValues() const {
+    return cols_ != 0 && rows_ > SIZE_MAX / cols_ ? SIZE_MAX : rows_ * cols_;
+  }
   void materialise(std::size_t r) {
     if (r > stored_) {
+      data_.reserve(r * cols_, reservedValues());
       data_.growTo(r * cols_);
       stored_ = r;
     }
@@ -127,9 +133,10 @@ class Matrix {
   // The C library serves a request above its mapping threshold (128 KiB, or the largest
   // mapped block freed so far) with pages of its own and moves such a block by remapping its
   // pages; a smaller block lives in the shared heap, where growing it usually means a copy.
-  // So a table past kSmallBytes takes a block of at least kLargeBytes at once: it is copied once,
-  // while small, and then only remapped. Address space is free: the pages of a block are faulted
-  // in only where rows are written, so no page is touched that a row does not use.
+  // So a table past kSmallBytes, or made with rows for more, takes a block of at least kLargeBytes
+  // at once: it is copied at most once, while small, and then only remapped. Address space is free:
+  // the pages of a block are faulted in only where rows are written, so no page is touched that a
+  // row does not use.
   class Values {
    public:
     Values() = default;
@@ -181,15 +188,12 @@ class Matrix {
     }
     // Keeps the first n values (n not above size()).
     void shrinkTo(std::size_t n) { size_ = n; }
-
-   private:
-    static constexpr std::size_t kSmallBytes = std::size_t{16} << 10;
-    static constexpr std::size_t kLargeBytes = std::size_t{1} << 20;
-
-    void reserve(std::size_t n) {
+    // Room for n values. A table made for `expected` values past kSmallBytes is large from
+    // its first row on.
+    void reserve(std::size_t n, std::size_t expected = 0) {
       if (n <= capacity_) return;
       std::size_t capacity = std::max(n, 2 * capacity_);
-      if (capacity > kSmallBytes / sizeof(double))
+      if (std::max(capacity, expected) > kSmallBytes / sizeof(double))
         capacity = std::max(capacity, kLargeBytes / sizeof(double));
       if (capacity > SIZE_MAX / sizeof(double)) throw std::bad_alloc();
       void* p = std::realloc(p_, capacity * sizeof(double));
@@ -197,6 +201,10 @@ class Matrix {
       p_ = static_cast<double*>(p);
       capacity_ = capacity;
     }
+
+   private:
+    static constexpr std::size_t kSmallBytes = std::size_t{4} << 10;
+    static constexpr std::size_t kLargeBytes = std::size_t{1} << 20;
 
     double* p_ = nullptr;
     std::size_t size_ = 0;
