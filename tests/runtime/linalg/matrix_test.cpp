@@ -24,10 +24,13 @@ void expectRow(const rt::Matrix& m, std::size_t r, const std::vector<double>& wa
 
 TEST(Matrix, RowsWrittenOneByOneSurviveEveryGrowth) {
   constexpr std::size_t kCols = 21, kRows = 20000;  // 3.4 MB: many reallocations
-  rt::Matrix m(10, kCols);                          // fewer rows reserved than written
-  for (std::size_t r = 1; r <= kRows; ++r) m.setRow(r, rowValues(r, kCols));
-  ASSERT_EQ(m.rows(), kRows);
-  for (std::size_t r = 1; r <= kRows; ++r) expectRow(m, r, rowValues(r, kCols));
+  // Fewer rows reserved than written: none, a small table's worth, a large table's.
+  for (const std::size_t reserved : {0, 10, 5000}) {
+    rt::Matrix m(reserved, kCols);
+    for (std::size_t r = 1; r <= kRows; ++r) m.setRow(r, rowValues(r, kCols));
+    ASSERT_EQ(m.rows(), kRows);
+    for (std::size_t r = 1; r <= kRows; ++r) expectRow(m, r, rowValues(r, kCols));
+  }
 }
 
 TEST(Matrix, UnwrittenRowsReadZeroAfterSkipsAndCuts) {
