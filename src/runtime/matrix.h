@@ -43,20 +43,13 @@ class Matrix {
   // then grows to r rows, the new rows zero. On a table without columns the first assignment
   // fixes the column count; otherwise `count` must equal cols().
   void setRow(std::size_t r, const double* values, std::size_t count) {
-    if (r == 0) throw std::out_of_range("Index exceeds matrix dimensions: row 0.");
-    if (rows_ == 0 && cols_ == 0) cols_ = count;
-    if (count != cols_)
-      throw std::length_error("Dimension mismatch: a row of " + std::to_string(count) +
-                              " values assigned to a table of " + std::to_string(cols_) +
-                              " columns.");
-    if (r > rows_) rows_ = r;
-    if (r > stored_) {
-      data_.growTo((r - 1) * cols_);
-      data_.append(values, count);
+    // The recorder's case, inline: the row after the stored ones, with room for it.
+    if (r == stored_ + 1 && count == cols_ && data_.appendWithinCapacity(values, count)) {
       stored_ = r;
-    } else {
-      std::copy(values, values + count, data_.data() + (r - 1) * cols_);
+      if (r > rows_) rows_ = r;
+      return;
     }
+    assignRow(r, values, count);
   }
   void setRow(std::size_t r, const std::vector<double>& values) {
     setRow(r, values.data(), values.size());
@@ -97,8 +90,30 @@ class Matrix {
 
  private:
   std::size_t stored() const { return stored_; }
+  [[gnu::noinline]] void assignRow(std::size_t r, const double* values, std::size_t count) {
+    if (r == 0) throw std::out_of_range("Index exceeds matrix dimensions: row 0.");
+    if (rows_ == 0 && cols_ == 0) cols_ = count;
+    if (count != cols_)
+      throw std::length_error("Dimension mismatch: a row of " + std::to_string(count) +
+                              " values assigned to a table of " + std::to_string(cols_) +
+                              " columns.");
+    if (r > rows_) rows_ = r;
+    if (r > stored_) {
+      data_.reserve(r * cols_, reservedValues());
+      data_.growTo((r - 1) * cols_);
+      data_.append(values, count);
+      stored_ = r;
+    } else {
+      std::copy(values, values + count, data_.data() + (r - 1) * cols_);
+    }
+  }
+  // The values of rows() rows, the size the table was made or has grown to (saturating).
+  std::size_t reservedValues() const {
+    return cols_ != 0 && rows_ > SIZE_MAX / cols_ ? SIZE_MAX : rows_ * cols_;
+  }
   void materialise(std::size_t r) {
     if (r > stored_) {
+      data_.reserve(r * cols_, reservedValues());
       data_.growTo(r * cols_);
       stored_ = r;
     }
@@ -114,9 +129,14 @@ class Matrix {
                             std::to_string(cols_) + " table.");
   }
 
-  // The stored values, grown with realloc. A result table grows a row at a time to megabytes;
-  // realloc moves a large block by remapping its pages, so the rows are neither copied nor
-  // written to fresh memory again, and every first touch of a page costs a page fault.
+  // The stored values, grown with realloc. A result table grows a row at a time to megabytes.
+  // The C library serves a request above its mapping threshold (128 KiB, or the largest
+  // mapped block freed so far) with pages of its own and moves such a block by remapping its
+  // pages; a smaller block lives in the shared heap, where growing it usually means a copy.
+  // So a table past kSmallBytes, or made with rows for more, takes a block of at least kLargeBytes
+  // at once: it is copied at most once, while small, and then only remapped. Address space is free:
+  // the pages of a block are faulted in only where rows are written, so no page is touched that a
+  // row does not use.
   class Values {
    public:
     Values() = default;
@@ -152,6 +172,14 @@ class Matrix {
       std::fill(p_ + size_, p_ + n, 0.0);
       size_ = n;
     }
+    // Appends `count` values when they fit in the storage held; false (nothing done) otherwise.
+    bool appendWithinCapacity(const double* v, std::size_t count) {
+      if (count > capacity_ - size_) return false;
+      if (count == 1) p_[size_] = *v;
+      else if (count != 0) std::memcpy(p_ + size_, v, count * sizeof(double));
+      size_ += count;
+      return true;
+    }
     void append(const double* v, std::size_t count) {
       if (count == 0) return;
       reserve(size_ + count);
@@ -160,17 +188,23 @@ class Matrix {
     }
     // Keeps the first n values (n not above size()).
     void shrinkTo(std::size_t n) { size_ = n; }
-
-   private:
-    void reserve(std::size_t n) {
+    // Room for n values. A table made for `expected` values past kSmallBytes is large from
+    // its first row on.
+    void reserve(std::size_t n, std::size_t expected = 0) {
       if (n <= capacity_) return;
-      const std::size_t capacity = std::max(n, 2 * capacity_);
+      std::size_t capacity = std::max(n, 2 * capacity_);
+      if (std::max(capacity, expected) > kSmallBytes / sizeof(double))
+        capacity = std::max(capacity, kLargeBytes / sizeof(double));
       if (capacity > SIZE_MAX / sizeof(double)) throw std::bad_alloc();
       void* p = std::realloc(p_, capacity * sizeof(double));
       if (!p) throw std::bad_alloc();
       p_ = static_cast<double*>(p);
       capacity_ = capacity;
     }
+
+   private:
+    static constexpr std::size_t kSmallBytes = std::size_t{4} << 10;
+    static constexpr std::size_t kLargeBytes = std::size_t{1} << 20;
 
     double* p_ = nullptr;
     std::size_t size_ = 0;

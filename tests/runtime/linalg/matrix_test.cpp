@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -23,10 +24,13 @@ void expectRow(const rt::Matrix& m, std::size_t r, const std::vector<double>& wa
 
 TEST(Matrix, RowsWrittenOneByOneSurviveEveryGrowth) {
   constexpr std::size_t kCols = 21, kRows = 20000;  // 3.4 MB: many reallocations
-  rt::Matrix m(10, kCols);                          // fewer rows reserved than written
-  for (std::size_t r = 1; r <= kRows; ++r) m.setRow(r, rowValues(r, kCols));
-  ASSERT_EQ(m.rows(), kRows);
-  for (std::size_t r = 1; r <= kRows; ++r) expectRow(m, r, rowValues(r, kCols));
+  // Fewer rows reserved than written: none, a small table's worth, a large table's.
+  for (const std::size_t reserved : {0, 10, 5000}) {
+    rt::Matrix m(reserved, kCols);
+    for (std::size_t r = 1; r <= kRows; ++r) m.setRow(r, rowValues(r, kCols));
+    ASSERT_EQ(m.rows(), kRows);
+    for (std::size_t r = 1; r <= kRows; ++r) expectRow(m, r, rowValues(r, kCols));
+  }
 }
 
 TEST(Matrix, UnwrittenRowsReadZeroAfterSkipsAndCuts) {
@@ -50,6 +54,19 @@ TEST(Matrix, UnwrittenRowsReadZeroAfterSkipsAndCuts) {
   EXPECT_EQ(reserved.at(3, 2), 0.0);
   EXPECT_EQ(reserved.at(4, 1), 0.5);
   EXPECT_EQ(reserved.storedRow(5), nullptr);
+}
+
+TEST(Matrix, ARowOfAnotherWidthOrRowZeroIsRefusedAndChangesNothing) {
+  rt::Matrix m;
+  m.setRow(1, rowValues(1, 3));  // the first row fixes the width
+  ASSERT_EQ(m.cols(), 3u);
+  EXPECT_THROW(m.setRow(2, rowValues(2, 2)), std::length_error);  // the next row, too narrow
+  EXPECT_THROW(m.setRow(2, rowValues(2, 4)), std::length_error);
+  EXPECT_THROW(m.setRow(0, rowValues(0, 3)), std::out_of_range);
+  EXPECT_EQ(m.rows(), 1u);
+  EXPECT_EQ(m.storedRows(), 1u);
+  m.setRow(2, rowValues(2, 3));
+  expectRow(m, 2, rowValues(2, 3));
 }
 
 TEST(Matrix, CopiesAreIndependentAndMovesTakeTheRows) {
