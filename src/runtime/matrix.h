@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace rt {
 
 class Matrix {
@@ -196,6 +200,10 @@ class Matrix {
       if (std::max(capacity, expected) > kSmallBytes / sizeof(double))
         capacity = std::max(capacity, kLargeBytes / sizeof(double));
       if (capacity > SIZE_MAX / sizeof(double)) throw std::bad_alloc();
+      if (capacity_ == 0 && expected * sizeof(double) > kHugeTableBytes) {
+        hugeBlock(capacity);
+        return;
+      }
       void* p = std::realloc(p_, capacity * sizeof(double));
       if (!p) throw std::bad_alloc();
       p_ = static_cast<double*>(p);
@@ -205,6 +213,27 @@ class Matrix {
    private:
     static constexpr std::size_t kSmallBytes = std::size_t{4} << 10;
     static constexpr std::size_t kLargeBytes = std::size_t{1} << 20;
+    // A table made for more than this (a job's results over days) starts in a block that the
+    // kernel may back with 2 MiB pages: each first touch of a 4 KiB page costs a page fault of
+    // microseconds on a virtual machine, and a results table of a few thousand rows touches
+    // hundreds of them, where one large page takes one fault. The advice is only a hint;
+    // where it is not taken (or off Linux) the block is an ordinary one.
+    static constexpr std::size_t kHugeTableBytes = std::size_t{64} << 10;
+    static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+    // The first storage of a table made for more than kHugeTableBytes: at least `capacity`
+    // values, in whole large pages aligned to them.
+    void hugeBlock(std::size_t capacity) {
+      std::size_t bytes = std::max(capacity * sizeof(double), kHugePageBytes);
+      bytes = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+      void* p = std::aligned_alloc(kHugePageBytes, bytes);
+      if (!p) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+      madvise(p, bytes, MADV_HUGEPAGE);  // a hint: where it fails, small pages serve
+#endif
+      p_ = static_cast<double*>(p);
+      capacity_ = bytes / sizeof(double);
+    }
 
     double* p_ = nullptr;
     std::size_t size_ = 0;
