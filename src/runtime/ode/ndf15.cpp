@@ -16,12 +16,14 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "runtime/linalg/lanes.h"
 #include "runtime/linalg/vector_clones.h"
 #include "runtime/numeric/error_norm.h"
 #include "runtime/ode/backward_differences.h"
 #include "runtime/ode/methods.h"
+#include "runtime/ode/step_size.h"
 
 namespace rt::ode {
 
@@ -176,9 +178,7 @@ constexpr double kRestartSafety = 2.0;
 // kMinGrowth at least (beyond the reuse bound, so a new iteration matrix and rescaled
 // differences have to pay), by kMaxGrowth at most, and shrinks below kKeepAbove: between the
 // two it keeps its size, and the factors their c.
-struct Safety {
-  double same, lower, higher;
-};
+using Safety = OrderStepSafety;
 constexpr Safety kSafety = {1.2, 1.3, 1.4};
 constexpr Safety kLooseNewtonSafety = {1.65, 1.9, 1.6};
 constexpr double kMaxGrowth = 5.0;
@@ -200,7 +200,122 @@ double stepRatio(double e, int p, double safety) {
   return 1.0 / (safety * std::pow(e, 1.0 / p));
 }
 
+// The ratio min(stepRatio(e, p, safety), cap) of one order, held as bounds on its log2 (see
+// log2Bounds) until its value is needed: log2 of the ratio is -log2 safety - log2(e) / p, and
+// bounds that lie wholly above log2 cap make it cap itself. Comparisons that the bounds decide
+// are those the values would give, since the bounds hold the rounded values too (their 1e-9
+// slack dwarfs the few units in the last place of the power, the product and the quotient); the
+// others take the values, computed as before. Wherever the bounds cannot tell, the bounds are
+// unbounded and the value is taken at once.
+class OrderRatio {
+ public:
+  OrderRatio(double e, int p, double safety, double cap, const Log2Bounds& logCap)
+      : e_(e), p_(p), safety_(safety), cap_(cap) {
+    Log2Bounds logE, logSafety;
+    if (log2Bounds(e, logE) && log2Bounds(safety, logSafety)) {
+      const double lo = -logSafety.hi - logE.hi / p - detail::kLog2Slack;
+      const double hi = -logSafety.lo - logE.lo / p + detail::kLog2Slack;
+      if (lo > logCap.hi) {
+        value_ = cap;
+        known_ = true;
+        lo_ = logCap.lo;
+        hi_ = logCap.hi;
+        return;
+      }
+      if (hi < logCap.lo) {
+        lo_ = lo;
+        hi_ = hi;
+        return;
+      }
+    }
+    value();
+  }
+  double value() {
+    if (!known_) {
+      value_ = std::min(stepRatio(e_, p_, safety_), cap_);
+      known_ = true;
+    }
+    return value_;
+  }
+  // A ratio of a known value, for the minimum of two.
+  static OrderRatio of(double value) {
+    OrderRatio r;
+    r.value_ = value;
+    r.known_ = true;
+    return r;
+  }
+  friend bool operator>(OrderRatio& a, OrderRatio& b) {
+    if (a.lo_ > b.hi_) return true;
+    if (a.hi_ < b.lo_) return false;
+    return a.value() > b.value();
+  }
+  friend bool operator==(OrderRatio& a, OrderRatio& b) {
+    if (a.lo_ > b.hi_ || a.hi_ < b.lo_) return false;
+    return a.value() == b.value();
+  }
+  // r >= x and r < x for an x > 0 with bounds logX on its log2.
+  bool atLeast(double x, const Log2Bounds& logX) {
+    if (lo_ > logX.hi) return true;
+    if (hi_ < logX.lo) return false;
+    return value() >= x;
+  }
+  bool below(double x, const Log2Bounds& logX) { return !atLeast(x, logX); }
+
+ private:
+  OrderRatio() = default;
+  double e_ = 0;
+  int p_ = 1;
+  double safety_ = 1, cap_ = 1;
+  double lo_ = -std::numeric_limits<double>::infinity();
+  double hi_ = std::numeric_limits<double>::infinity();
+  double value_ = 0;
+  bool known_ = false;
+};
+
+Log2Bounds boundsOf(double x) {
+  Log2Bounds b;
+  log2Bounds(x, b);
+  return b;
+}
+const Log2Bounds kLogMinGrowth = boundsOf(kMinGrowth);
+const Log2Bounds kLogKeepAbove = boundsOf(kKeepAbove);
+
 }  // namespace
+
+// Growth beyond the cap (or beyond MaxStep) cannot be taken, so it does not count in the
+// comparison: among orders that all reach the cap, the current one stays, and a higher one
+// takes over when it is more accurate. The step grows only when it pays for a new iteration
+// matrix and shrinks when the next step would likely fail. The powers in the ratios are taken
+// only where the decisions or the new size need them (see OrderRatio).
+OrderStep chooseOrderStep(const OrderStepInputs& in) {
+  const int k = in.k;
+  const Log2Bounds logCap = boundsOf(in.cap);
+  OrderRatio same(in.err, k + 1, in.safety.same, in.cap, logCap);
+  OrderRatio* r = &same;
+  int kNew = k;
+  std::optional<OrderRatio> lower, higher, pinned;
+  if (in.lower) {
+    lower.emplace(in.errKm1, k, in.safety.lower, in.cap, logCap);
+    if (*lower > *r) {
+      r = &*lower;
+      kNew = k - 1;
+    }
+  }
+  if (in.higher) {
+    higher.emplace(in.errKp1, k + 2, in.safety.higher, in.cap, logCap);
+    if (*higher > *r || (kNew == k && in.errKp1 < in.err && *higher == *r) || in.pin) {
+      if (in.pin) {
+        pinned = OrderRatio::of(std::min(r->value(), higher->value()));
+        r = &*pinned;
+      } else {
+        r = &*higher;
+      }
+      kNew = k + 1;
+    }
+  }
+  const bool resize = r->atLeast(kMinGrowth, kLogMinGrowth) || r->below(kKeepAbove, kLogKeepAbove);
+  return {kNew, resize, resize ? std::min(r->value(), kMaxGrowth) : 1.0};
+}
 
 Ndf15::Ndf15(int maxOrder, bool pinOrder)
     : maxOrder_(std::clamp(maxOrder, 1, kMaxOrder)), pinOrder_(pinOrder) {}
@@ -349,38 +464,23 @@ void Ndf15::commit(const Trial&) {
 double Ndf15::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
                                   const Rejections& rejections) {
   const double habs = trial.absh;
-  const int k = k_;
   double hNext = habs;
   if (rejections.errorTest == 0) {
-    // Growth beyond the cap (or beyond MaxStep) cannot be taken, so it does not count in the
-    // comparison: among orders that all reach the cap, the current one stays, and a higher
-    // one takes over when it is more accurate.
-    const double cap = std::max(1.0, std::min(kMaxGrowth, control_.hMax / habs));
-    const double err = result.err;
-    const Safety& safety = exactJacobian_ ? kLooseNewtonSafety : kSafety;
-    double r = std::min(stepRatio(err, k + 1, safety.same), cap);
-    int kNew = k;
-    if (k > 1 && !pinOrder_) {
-      const double errKm1 = kOrder.error[k - 1] * normK_;
-      const double rKm1 = std::min(stepRatio(errKm1, k, safety.lower), cap);
-      if (rKm1 > r) {
-        r = rKm1;
-        kNew = k - 1;
-      }
-    }
-    if (k < maxOrder_ && sameSteps_ >= k + 1) {
-      const double errKp1 = kOrder.error[k + 1] * normK2_;
-      const double rKp1 = std::min(stepRatio(errKp1, k + 2, safety.higher), cap);
-      if (rKp1 > r || (rKp1 == r && kNew == k && errKp1 < err) || pinOrder_) {
-        r = pinOrder_ ? std::min(r, rKp1) : rKp1;
-        kNew = k + 1;
-      }
-    }
-    // Grow only when it pays for a new iteration matrix; shrink when the next step would
-    // likely fail.
-    if (r >= kMinGrowth || r < kKeepAbove) hNext = habs * std::min(r, kMaxGrowth);
-    if (kNew != k) {
-      k_ = kNew;
+    const int k = k_;
+    OrderStepInputs in;
+    in.k = k;
+    in.err = result.err;
+    in.errKm1 = kOrder.error[k - 1] * normK_;
+    in.errKp1 = kOrder.error[k + 1] * normK2_;
+    in.lower = k > 1 && !pinOrder_;
+    in.higher = k < maxOrder_ && sameSteps_ >= k + 1;
+    in.pin = pinOrder_;
+    in.safety = exactJacobian_ ? kLooseNewtonSafety : kSafety;
+    in.cap = std::max(1.0, std::min(kMaxGrowth, control_.hMax / habs));
+    const OrderStep next = chooseOrderStep(in);
+    if (next.resize) hNext = habs * next.ratio;
+    if (next.order != k) {
+      k_ = next.order;
       sameSteps_ = 0;
     }
   }

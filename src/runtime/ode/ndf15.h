@@ -9,6 +9,25 @@
 
 namespace rt::ode {
 
+// The choice of order and step size after an accepted step of order k, from the error
+// estimates of orders k, k - 1 (when `lower`) and k + 1 (when `higher`); see ndf15.cpp.
+struct OrderStepSafety {
+  double same, lower, higher;
+};
+struct OrderStepInputs {
+  int k = 1;
+  double err = 0, errKm1 = 0, errKp1 = 0;
+  bool lower = false, higher = false, pin = false;
+  OrderStepSafety safety{};
+  double cap = 1;  // the largest growth that can be taken, in [1, 5]
+};
+struct OrderStep {
+  int order;
+  bool resize;   // false: the step keeps its size
+  double ratio;  // the new step over the last one, when resize
+};
+OrderStep chooseOrderStep(const OrderStepInputs& in);
+
 class Ndf15 final : public Stepper {
  public:
   static constexpr int kMaxOrder = 5;
