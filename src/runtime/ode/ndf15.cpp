@@ -179,8 +179,8 @@ constexpr double kRestartSafety = 2.0;
 // differences have to pay), by kMaxGrowth at most, and shrinks below kKeepAbove: between the
 // two it keeps its size, and the factors their c.
 using Safety = OrderStepSafety;
-constexpr Safety kSafety = {1.2, 1.3, 1.4};
-constexpr Safety kLooseNewtonSafety = {1.65, 1.9, 1.6};
+const Safety kSafety = {1.2, 1.3, 1.4};
+const Safety kLooseNewtonSafety = {1.65, 1.9, 1.6};
 constexpr double kMaxGrowth = 5.0;
 constexpr double kMinGrowth = 1.5;
 constexpr double kKeepAbove = 0.7;
@@ -200,85 +200,104 @@ double stepRatio(double e, int p, double safety) {
   return 1.0 / (safety * std::pow(e, 1.0 / p));
 }
 
-// The ratio min(stepRatio(e, p, safety), cap) of one order, held as bounds on its log2 (see
-// log2Bounds) until its value is needed: log2 of the ratio is -log2 safety - log2(e) / p, and
-// bounds that lie wholly above log2 cap make it cap itself. Comparisons that the bounds decide
-// are those the values would give, since the bounds hold the rounded values too (their 1e-9
-// slack dwarfs the few units in the last place of the power, the product and the quotient); the
-// others take the values, computed as before. Wherever the bounds cannot tell, the bounds are
-// unbounded and the value is taken at once.
-class OrderRatio {
- public:
-  OrderRatio(double e, int p, double safety, double cap, const Log2Bounds& logCap)
-      : e_(e), p_(p), safety_(safety), cap_(cap) {
-    Log2Bounds logE, logSafety;
-    if (log2Bounds(e, logE) && log2Bounds(safety, logSafety)) {
-      const double lo = -logSafety.hi - logE.hi / p - detail::kLog2Slack;
-      const double hi = -logSafety.lo - logE.lo / p + detail::kLog2Slack;
-      if (lo > logCap.hi) {
-        value_ = cap;
-        known_ = true;
-        lo_ = logCap.lo;
-        hi_ = logCap.hi;
-        return;
-      }
-      if (hi < logCap.lo) {
-        lo_ = lo;
-        hi_ = hi;
-        return;
-      }
+// Order and ratio from the ratios themselves.
+OrderStep exactOrderStep(const OrderStepInputs& in, const Safety& safety) {
+  const int k = in.k;
+  double r = std::min(stepRatio(in.err, k + 1, safety.same), in.cap);
+  int kNew = k;
+  if (in.lower) {
+    const double rKm1 = std::min(stepRatio(in.errKm1, k, safety.lower), in.cap);
+    if (rKm1 > r) {
+      r = rKm1;
+      kNew = k - 1;
     }
-    value();
   }
-  double value() {
-    if (!known_) {
-      value_ = std::min(stepRatio(e_, p_, safety_), cap_);
-      known_ = true;
+  if (in.higher) {
+    const double rKp1 = std::min(stepRatio(in.errKp1, k + 2, safety.higher), in.cap);
+    if (rKp1 > r || (rKp1 == r && kNew == k && in.errKp1 < in.err) || in.pin) {
+      r = in.pin ? std::min(r, rKp1) : rKp1;
+      kNew = k + 1;
     }
-    return value_;
   }
-  // A ratio of a known value, for the minimum of two.
-  static OrderRatio of(double value) {
-    OrderRatio r;
-    r.value_ = value;
-    r.known_ = true;
-    return r;
-  }
-  friend bool operator>(OrderRatio& a, OrderRatio& b) {
-    if (a.lo_ > b.hi_) return true;
-    if (a.hi_ < b.lo_) return false;
-    return a.value() > b.value();
-  }
-  friend bool operator==(OrderRatio& a, OrderRatio& b) {
-    if (a.lo_ > b.hi_ || a.hi_ < b.lo_) return false;
-    return a.value() == b.value();
-  }
-  // r >= x and r < x for an x > 0 with bounds logX on its log2.
-  bool atLeast(double x, const Log2Bounds& logX) {
-    if (lo_ > logX.hi) return true;
-    if (hi_ < logX.lo) return false;
-    return value() >= x;
-  }
-  bool below(double x, const Log2Bounds& logX) { return !atLeast(x, logX); }
-
- private:
-  OrderRatio() = default;
-  double e_ = 0;
-  int p_ = 1;
-  double safety_ = 1, cap_ = 1;
-  double lo_ = -std::numeric_limits<double>::infinity();
-  double hi_ = std::numeric_limits<double>::infinity();
-  double value_ = 0;
-  bool known_ = false;
-};
-
-Log2Bounds boundsOf(double x) {
-  Log2Bounds b;
-  log2Bounds(x, b);
-  return b;
+  const bool resize = r >= kMinGrowth || r < kKeepAbove;
+  return {kNew, resize, resize ? std::min(r, kMaxGrowth) : 1.0};
 }
-const Log2Bounds kLogMinGrowth = boundsOf(kMinGrowth);
-const Log2Bounds kLogKeepAbove = boundsOf(kKeepAbove);
+
+// Bounds on log2 min(stepRatio(e, p, safety), cap) for p = 2..7, that is on
+// min(-log2 safety - log2(e) / p, log2 cap) (min is increasing in both), from the chord c of
+// log2 e (log2Chord); false where e is not positive normal. With sl = kLog2Slack,
+// log2 e is within [c - sl, c + gap + sl], and c / p is within 1e-12 of the computed
+// c * (1 / p) (|c| < 1100), so log2(e) / p lies within [c / p - sl, c / p + w_p] with
+// w_p = (gap + sl) / p + 2 sl. Further sl on either side holds the rounded ratio (the power, the
+// product and the quotient are off by a few units in the last place, under 1e-15 in log2) and
+// the rounding of these sums (under 1e-12).
+constexpr int kMaxRatioPower = Ndf15::kMaxOrder + 2;
+struct RatioPowers {
+  std::array<double, kMaxRatioPower + 1> inverse{}, width{};
+  RatioPowers() {
+    for (int p = 2; p <= kMaxRatioPower; ++p) {
+      inverse[p] = 1.0 / p;
+      width[p] = (detail::kLog2ChordGap + detail::kLog2Slack) / p + 2 * detail::kLog2Slack;
+    }
+  }
+};
+const RatioPowers kRatioPowers;
+
+inline bool ratioBounds(double e, int p, const Log2Bounds& logSafety, const Log2Bounds& logCap,
+                        Log2Bounds& b) {
+  double chord;
+  if (!log2Chord(e, chord)) return false;
+  const double c = chord * kRatioPowers.inverse[p];
+  b.lo = std::min(-logSafety.hi - c - kRatioPowers.width[p], logCap.lo);
+  b.hi = std::min(-logSafety.lo - c + 2 * detail::kLog2Slack, logCap.hi);
+  return true;
+}
+
+const Log2Bounds kLogMaxGrowth = log2BoundsOf(kMaxGrowth);
+const Log2Bounds kLogMinGrowth = log2BoundsOf(kMinGrowth);
+const Log2Bounds kLogKeepAbove = log2BoundsOf(kKeepAbove);
+
+// The decisions of exactOrderStep from bounds on the ratios' log2 alone, where the bounds prove
+// each of them: a comparison a > b holds when a's bounds lie wholly above b's and fails when
+// they lie wholly below (then a == b fails too); the order's ratio is taken only when the step
+// changes size, as exactOrderStep takes it. False where some decision is too close to call.
+bool boundedOrderStep(const OrderStepInputs& in, const Safety& safety, OrderStep& step) {
+  if (in.pin) return false;
+  const int k = in.k;
+  const Log2Bounds logCap = in.cap == kMaxGrowth ? kLogMaxGrowth : log2BoundsOf(in.cap);
+  Log2Bounds r, other;
+  if (!ratioBounds(in.err, k + 1, safety.logSame, logCap, r)) return false;
+  int kNew = k;
+  if (in.lower) {
+    if (!ratioBounds(in.errKm1, k, safety.logLower, logCap, other)) return false;
+    if (other.lo > r.hi) {
+      r = other;
+      kNew = k - 1;
+    } else if (!(other.hi < r.lo)) {
+      return false;
+    }
+  }
+  if (in.higher) {
+    if (!ratioBounds(in.errKp1, k + 2, safety.logHigher, logCap, other)) return false;
+    if (other.lo > r.hi) {
+      r = other;
+      kNew = k + 1;
+    } else if (!(other.hi < r.lo)) {
+      return false;
+    }
+  }
+  bool resize;
+  if (r.lo > kLogMinGrowth.hi || r.hi < kLogKeepAbove.lo) resize = true;
+  else if (r.hi < kLogMinGrowth.lo && r.lo > kLogKeepAbove.hi) resize = false;
+  else return false;
+  step = {kNew, resize, 1.0};
+  if (resize) {
+    const double e = kNew == k ? in.err : kNew < k ? in.errKm1 : in.errKp1;
+    const double s = kNew == k ? safety.same : kNew < k ? safety.lower : safety.higher;
+    step.ratio = std::min(std::min(stepRatio(e, kNew + 1, s), in.cap), kMaxGrowth);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -286,35 +305,10 @@ const Log2Bounds kLogKeepAbove = boundsOf(kKeepAbove);
 // comparison: among orders that all reach the cap, the current one stays, and a higher one
 // takes over when it is more accurate. The step grows only when it pays for a new iteration
 // matrix and shrinks when the next step would likely fail. The powers in the ratios are taken
-// only where the decisions or the new size need them (see OrderRatio).
-OrderStep chooseOrderStep(const OrderStepInputs& in) {
-  const int k = in.k;
-  const Log2Bounds logCap = boundsOf(in.cap);
-  OrderRatio same(in.err, k + 1, in.safety.same, in.cap, logCap);
-  OrderRatio* r = &same;
-  int kNew = k;
-  std::optional<OrderRatio> lower, higher, pinned;
-  if (in.lower) {
-    lower.emplace(in.errKm1, k, in.safety.lower, in.cap, logCap);
-    if (*lower > *r) {
-      r = &*lower;
-      kNew = k - 1;
-    }
-  }
-  if (in.higher) {
-    higher.emplace(in.errKp1, k + 2, in.safety.higher, in.cap, logCap);
-    if (*higher > *r || (kNew == k && in.errKp1 < in.err && *higher == *r) || in.pin) {
-      if (in.pin) {
-        pinned = OrderRatio::of(std::min(r->value(), higher->value()));
-        r = &*pinned;
-      } else {
-        r = &*higher;
-      }
-      kNew = k + 1;
-    }
-  }
-  const bool resize = r->atLeast(kMinGrowth, kLogMinGrowth) || r->below(kKeepAbove, kLogKeepAbove);
-  return {kNew, resize, resize ? std::min(r->value(), kMaxGrowth) : 1.0};
+// only where the decisions are too close to call without them, or the new size needs them.
+OrderStep chooseOrderStep(const OrderStepInputs& in, const OrderStepSafety& safety) {
+  OrderStep step;
+  return boundedOrderStep(in, safety, step) ? step : exactOrderStep(in, safety);
 }
 
 Ndf15::Ndf15(int maxOrder, bool pinOrder)
@@ -475,9 +469,8 @@ double Ndf15::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
     in.lower = k > 1 && !pinOrder_;
     in.higher = k < maxOrder_ && sameSteps_ >= k + 1;
     in.pin = pinOrder_;
-    in.safety = exactJacobian_ ? kLooseNewtonSafety : kSafety;
     in.cap = std::max(1.0, std::min(kMaxGrowth, control_.hMax / habs));
-    const OrderStep next = chooseOrderStep(in);
+    const OrderStep next = chooseOrderStep(in, exactJacobian_ ? kLooseNewtonSafety : kSafety);
     if (next.resize) hNext = habs * next.ratio;
     if (next.order != k) {
       k_ = next.order;

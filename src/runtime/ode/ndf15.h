@@ -5,6 +5,7 @@
 
 #include "runtime/ode/backward_differences.h"
 #include "runtime/ode/newton_iteration.h"
+#include "runtime/ode/step_size.h"
 #include "runtime/ode/stepper.h"
 
 namespace rt::ode {
@@ -12,13 +13,20 @@ namespace rt::ode {
 // The choice of order and step size after an accepted step of order k, from the error
 // estimates of orders k, k - 1 (when `lower`) and k + 1 (when `higher`); see ndf15.cpp.
 struct OrderStepSafety {
-  double same, lower, higher;
+  OrderStepSafety(double same, double lower, double higher)
+      : same(same),
+        lower(lower),
+        higher(higher),
+        logSame(log2BoundsOf(same)),
+        logLower(log2BoundsOf(lower)),
+        logHigher(log2BoundsOf(higher)) {}
+  double same, lower, higher;  // positive normal
+  Log2Bounds logSame, logLower, logHigher;
 };
 struct OrderStepInputs {
   int k = 1;
   double err = 0, errKm1 = 0, errKp1 = 0;
   bool lower = false, higher = false, pin = false;
-  OrderStepSafety safety{};
   double cap = 1;  // the largest growth that can be taken, in [1, 5]
 };
 struct OrderStep {
@@ -26,7 +34,7 @@ struct OrderStep {
   bool resize;   // false: the step keeps its size
   double ratio;  // the new step over the last one, when resize
 };
-OrderStep chooseOrderStep(const OrderStepInputs& in);
+OrderStep chooseOrderStep(const OrderStepInputs& in, const OrderStepSafety& safety);
 
 class Ndf15 final : public Stepper {
  public:

@@ -68,20 +68,35 @@ struct Log2Table {
 inline const Log2Table kLog2Table;
 }  // namespace detail
 
-inline bool log2Bounds(double x, Log2Bounds& b) {
-  if (!std::isnormal(x) || !(x > 0.0)) return false;
+// The chord of log2Bounds: lo = chord - kLog2Slack, hi = chord + kLog2ChordGap + kLog2Slack.
+inline bool log2Chord(double x, double& chord) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  // Positive normal: the biased exponent in 1..2046 and no sign.
+  constexpr std::uint64_t kSmallestNormal = std::uint64_t{1} << 52;
+  if (bits - kSmallestNormal >= (std::uint64_t{2046} << 52)) return false;
   const int exponent = static_cast<int>(bits >> 52) - 1023;
   const int i = static_cast<int>((bits >> 47) & (detail::kLog2Chords - 1));
   // The significand's offset from the chord's start: exact, in [0, 1/32).
   const double offset = std::bit_cast<double>((bits & ((std::uint64_t{1} << 47) - 1)) |
                                               std::bit_cast<std::uint64_t>(1.0)) -
                         1.0;
-  const double chord =
-      exponent + (detail::kLog2Table.at[i] + offset * detail::kLog2Table.slope[i]);
+  chord = exponent + (detail::kLog2Table.at[i] + offset * detail::kLog2Table.slope[i]);
+  return true;
+}
+
+inline bool log2Bounds(double x, Log2Bounds& b) {
+  double chord;
+  if (!log2Chord(x, chord)) return false;
   b.lo = chord - detail::kLog2Slack;
   b.hi = chord + (detail::kLog2ChordGap + detail::kLog2Slack);
   return true;
+}
+
+// log2Bounds of a positive normal x, and unbounded ones (-inf, inf) for anything else.
+inline Log2Bounds log2BoundsOf(double x) {
+  Log2Bounds b{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  log2Bounds(x, b);
+  return b;
 }
 
 // Standard starting-step estimate for a method of order p (one extra evaluation of f).
