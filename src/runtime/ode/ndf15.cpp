@@ -253,9 +253,9 @@ inline bool ratioBounds(double e, int p, const Log2Bounds& logSafety, const Log2
   return true;
 }
 
-const Log2Bounds kLogMaxGrowth = log2BoundsOf(kMaxGrowth);
-const Log2Bounds kLogMinGrowth = log2BoundsOf(kMinGrowth);
-const Log2Bounds kLogKeepAbove = log2BoundsOf(kKeepAbove);
+const Log2Bounds kLogMaxGrowth = tightLog2Bounds(kMaxGrowth);
+const Log2Bounds kLogMinGrowth = tightLog2Bounds(kMinGrowth);
+const Log2Bounds kLogKeepAbove = tightLog2Bounds(kKeepAbove);
 
 // The decisions of exactOrderStep from bounds on the ratios' log2 alone, where the bounds prove
 // each of them: a comparison a > b holds when a's bounds lie wholly above b's and fails when

@@ -17,10 +17,10 @@ struct OrderStepSafety {
       : same(same),
         lower(lower),
         higher(higher),
-        logSame(log2BoundsOf(same)),
-        logLower(log2BoundsOf(lower)),
-        logHigher(log2BoundsOf(higher)) {}
-  double same, lower, higher;  // positive normal
+        logSame(tightLog2Bounds(same)),
+        logLower(tightLog2Bounds(lower)),
+        logHigher(tightLog2Bounds(higher)) {}
+  double same, lower, higher;  // positive finite
   Log2Bounds logSame, logLower, logHigher;
 };
 struct OrderStepInputs {

@@ -92,6 +92,13 @@ inline bool log2Bounds(double x, Log2Bounds& b) {
   return true;
 }
 
+// Bounds within kLog2Slack of std::log2 x (off by an ulp or two at most) for a positive finite
+// x: for constants, whose logarithm is taken once.
+inline Log2Bounds tightLog2Bounds(double x) {
+  const double l = std::log2(x);
+  return {l - detail::kLog2Slack, l + detail::kLog2Slack};
+}
+
 // log2Bounds of a positive normal x, and unbounded ones (-inf, inf) for anything else.
 inline Log2Bounds log2BoundsOf(double x) {
   Log2Bounds b{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
