@@ -62,6 +62,25 @@ using lanes::forLanes;
 using lanes::load;
 using lanes::store;
 
+// Calls f.template operator()<K>() with K = k, 1 <= k <= kMaxOrder, so that the loops over the
+// differences in it run unrolled.
+template <class F>
+[[gnu::always_inline]] inline void withOrder(int k, F&& f) {
+  static_assert(Ndf15::kMaxOrder == 5);
+  switch (k) {
+    case 1:
+      return f.template operator()<1>();
+    case 2:
+      return f.template operator()<2>();
+    case 3:
+      return f.template operator()<3>();
+    case 4:
+      return f.template operator()<4>();
+    default:
+      return f.template operator()<5>();
+  }
+}
+
 // y0 = y + sum_{j=1..k} nabla^j, psi = -(sum_{j=1..k} gamma_j nabla^j) / alpha_k, each sum
 // taken in the order of j for every component, and the Newton iteration's weights
 // max(AbsTol, RelTol max(|y|, |y0|)) / scale.
@@ -71,17 +90,19 @@ RT_VECTOR_CLONES void predict(const double* y, const DifferenceTable& dif, int k
   const double alpha = kOrder.alpha[k];
   const std::size_t n = dif.n();
   const double* nabla = dif[0];
-  forLanes(n, [&]<class V>(std::size_t i) {
-    const V yi = load<V>(y + i);
-    V pred = yi, sum = V{} + 0.0;
-    for (int j = 1; j <= k; ++j) {
-      const V d = load<V>(nabla + j * n + i);
-      pred += d;
-      sum += kOrder.gamma[j] * d;
-    }
-    store(y0 + i, pred);
-    store(psi + i, -(sum / alpha));
-    store(weight + i, errorWeightOf(yi, pred, relTol, absTol) / scale);
+  withOrder(k, [&]<int K>() [[gnu::always_inline]] {
+    forLanes(n, [&]<class V>(std::size_t i) [[gnu::always_inline]] {
+      const V yi = load<V>(y + i);
+      V pred = yi, sum = V{} + 0.0;
+      for (int j = 1; j <= K; ++j) {
+        const V d = load<V>(nabla + j * n + i);
+        pred += d;
+        sum += kOrder.gamma[j] * d;
+      }
+      store(y0 + i, pred);
+      store(psi + i, -(sum / alpha));
+      store(weight + i, errorWeightOf(yi, pred, relTol, absTol) / scale);
+    });
   });
 }
 
@@ -108,24 +129,26 @@ RT_VECTOR_CLONES void updateDifferences(const double* d, const double* y, int k,
   lanes::MaxRatio ratioK, ratioK2;
   const std::size_t n = dif.n();
   double* const nablaK = dif[k];
-  forLanes(n, [&]<class V>(std::size_t i) {
-    double* at = nablaK + i;  // nabla^k of component i, and nabla^j at at + (j - k) n
-    const V di = load<V>(d + i);
-    const V above = di - load<V>(at + n);
-    store(at + 2 * n, above);
-    store(at + n, di);
-    const V atK = load<V>(at) + di;
-    store(at, atK);
-    V next = atK;
-    for (int j = k - 1; j >= 1; --j) {
-      at -= n;
-      next = load<V>(at) + next;
-      store(at, next);
-    }
-    const V yi = load<V>(y + i);
-    const V w = errorWeightOf(yi, yi, relTol, absTol);
-    ratioK.add(atK, w);
-    ratioK2.add(above, w);
+  withOrder(k, [&]<int K>() [[gnu::always_inline]] {
+    forLanes(n, [&]<class V>(std::size_t i) [[gnu::always_inline]] {
+      double* at = nablaK + i;  // nabla^k of component i, and nabla^j at at + (j - k) n
+      const V di = load<V>(d + i);
+      const V above = di - load<V>(at + n);
+      store(at + 2 * n, above);
+      store(at + n, di);
+      const V atK = load<V>(at) + di;
+      store(at, atK);
+      V next = atK;
+      for (int j = K - 1; j >= 1; --j) {
+        at -= n;
+        next = load<V>(at) + next;
+        store(at, next);
+      }
+      const V yi = load<V>(y + i);
+      const V w = errorWeightOf(yi, yi, relTol, absTol);
+      ratioK.add(atK, w);
+      ratioK2.add(above, w);
+    });
   });
   normK = ratioK.value();
   normK2 = ratioK2.value();
@@ -200,8 +223,8 @@ double stepRatio(double e, int p, double safety) {
   return 1.0 / (safety * std::pow(e, 1.0 / p));
 }
 
-// Order and ratio from the ratios themselves.
-OrderStep exactOrderStep(const OrderStepInputs& in, const Safety& safety) {
+// Order and ratio from the ratios themselves (kept apart from the bounds' short path).
+[[gnu::noinline]] OrderStep exactOrderStep(const OrderStepInputs& in, const Safety& safety) {
   const int k = in.k;
   double r = std::min(stepRatio(in.err, k + 1, safety.same), in.cap);
   int kNew = k;
