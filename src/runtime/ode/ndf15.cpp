@@ -284,7 +284,8 @@ const Log2Bounds kLogKeepAbove = tightLog2Bounds(kKeepAbove);
 // each of them: a comparison a > b holds when a's bounds lie wholly above b's and fails when
 // they lie wholly below (then a == b fails too); the order's ratio is taken only when the step
 // changes size, as exactOrderStep takes it. False where some decision is too close to call.
-bool boundedOrderStep(const OrderStepInputs& in, const Safety& safety, OrderStep& step) {
+[[gnu::always_inline]] inline bool boundedOrderStep(const OrderStepInputs& in, const Safety& safety,
+                                                    OrderStep& step) {
   if (in.pin) return false;
   const int k = in.k;
   const Log2Bounds logCap = in.cap == kMaxGrowth ? kLogMaxGrowth : log2BoundsOf(in.cap);
@@ -322,6 +323,13 @@ bool boundedOrderStep(const OrderStepInputs& in, const Safety& safety, OrderStep
   return true;
 }
 
+// The choice of chooseOrderStep, where the step is chosen (inline).
+[[gnu::always_inline]] inline OrderStep orderStep(const OrderStepInputs& in,
+                                                  const OrderStepSafety& safety) {
+  OrderStep step;
+  return boundedOrderStep(in, safety, step) ? step : exactOrderStep(in, safety);
+}
+
 }  // namespace
 
 // Growth beyond the cap (or beyond MaxStep) cannot be taken, so it does not count in the
@@ -330,8 +338,7 @@ bool boundedOrderStep(const OrderStepInputs& in, const Safety& safety, OrderStep
 // matrix and shrinks when the next step would likely fail. The powers in the ratios are taken
 // only where the decisions are too close to call without them, or the new size needs them.
 OrderStep chooseOrderStep(const OrderStepInputs& in, const OrderStepSafety& safety) {
-  OrderStep step;
-  return boundedOrderStep(in, safety, step) ? step : exactOrderStep(in, safety);
+  return orderStep(in, safety);
 }
 
 Ndf15::Ndf15(int maxOrder, bool pinOrder)
@@ -493,7 +500,7 @@ double Ndf15::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
     in.higher = k < maxOrder_ && sameSteps_ >= k + 1;
     in.pin = pinOrder_;
     in.cap = std::max(1.0, std::min(kMaxGrowth, control_.hMax / habs));
-    const OrderStep next = chooseOrderStep(in, exactJacobian_ ? kLooseNewtonSafety : kSafety);
+    const OrderStep next = orderStep(in, exactJacobian_ ? kLooseNewtonSafety : kSafety);
     if (next.resize) hNext = habs * next.ratio;
     if (next.order != k) {
       k_ = next.order;
