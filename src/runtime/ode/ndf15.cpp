@@ -58,7 +58,10 @@ const OrderConstants kOrder = makeOrderConstants();
 // The passes over the components run in blocks of lanes (see lanes.h): a block's sums stay in
 // registers across the loop over the differences, and the vector unit takes the block at once.
 // Each component sees the operations of a loop over the components one by one, in its order.
+// Passes that write nothing they read form the last components in an overlapping block
+// (forOverlappingLanes), twice to the same values, and a maximum over them stays the same.
 using lanes::forLanes;
+using lanes::forOverlappingLanes;
 using lanes::load;
 using lanes::store;
 
@@ -91,7 +94,7 @@ RT_VECTOR_CLONES void predict(const double* y, const DifferenceTable& dif, int k
   const std::size_t n = dif.n();
   const double* nabla = dif[0];
   withOrder(k, [&]<int K>() [[gnu::always_inline]] {
-    forLanes(n, [&]<class V>(std::size_t i) [[gnu::always_inline]] {
+    forOverlappingLanes(n, [&]<class V>(std::size_t i) [[gnu::always_inline]] {
       const V yi = load<V>(y + i);
       V pred = yi, sum = V{} + 0.0;
       for (int j = 1; j <= K; ++j) {
@@ -110,7 +113,7 @@ RT_VECTOR_CLONES void predict(const double* y, const DifferenceTable& dif, int k
 RT_VECTOR_CLONES double correct(const double* y0, const double* d, const double* y, std::size_t n,
                                 double relTol, double absTol, double* yNew) {
   lanes::MaxRatio norm;
-  forLanes(n, [&]<class V>(std::size_t i) {
+  forOverlappingLanes(n, [&]<class V>(std::size_t i) {
     const V di = load<V>(d + i);
     const V v = load<V>(y0 + i) + di;
     store(yNew + i, v);
