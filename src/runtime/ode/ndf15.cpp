@@ -93,8 +93,8 @@ RT_VECTOR_CLONES void predict(const double* y, const DifferenceTable& dif, int k
   const double alpha = kOrder.alpha[k];
   const std::size_t n = dif.n();
   const double* nabla = dif[0];
-  withOrder(k, [&]<int K>() [[gnu::always_inline]] {
-    forOverlappingLanes(n, [&]<class V>(std::size_t i) [[gnu::always_inline]] {
+  withOrder(k, [&]<int K>() {
+    forOverlappingLanes(n, [&]<class V>(std::size_t i) {
       const V yi = load<V>(y + i);
       V pred = yi, sum = V{} + 0.0;
       for (int j = 1; j <= K; ++j) {
@@ -132,8 +132,8 @@ RT_VECTOR_CLONES void updateDifferences(const double* d, const double* y, int k,
   lanes::MaxRatio ratioK, ratioK2;
   const std::size_t n = dif.n();
   double* const nablaK = dif[k];
-  withOrder(k, [&]<int K>() [[gnu::always_inline]] {
-    forLanes(n, [&]<class V>(std::size_t i) [[gnu::always_inline]] {
+  withOrder(k, [&]<int K>() {
+    forLanes(n, [&]<class V>(std::size_t i) {
       double* at = nablaK + i;  // nabla^k of component i, and nabla^j at at + (j - k) n
       const V di = load<V>(d + i);
       const V above = di - load<V>(at + n);
