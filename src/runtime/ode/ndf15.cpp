@@ -16,7 +16,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "runtime/linalg/lanes.h"
 #include "runtime/linalg/vector_clones.h"
