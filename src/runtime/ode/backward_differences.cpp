@@ -1,10 +1,10 @@
 #include "runtime/ode/backward_differences.h"
-#include "runtime/linalg/vector_clones.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <vector>
+
+#include "runtime/linalg/lanes.h"
+#include "runtime/linalg/vector_clones.h"
 
 namespace rt::ode {
 
@@ -12,21 +12,21 @@ namespace {
 
 constexpr int kMax = 8;
 
-// s (s + 1) ... (s + j - 1) / j!
-double newtonBasis(int j, double s) {
-  double v = 1.0;
-  for (int i = 0; i < j; ++i) v *= (s + i) / (i + 1);
-  return v;
-}
-
 }  // namespace
 
 RT_VECTOR_CLONES void rescaleDifferences(DifferenceTable& dif, int k, double r) {
   if (k <= 0 || r == 1.0) return;
-  // value[l][j]: the j-th basis term at the new grid point t_n - l r h.
+  // value[l][j]: the j-th basis term s (s + 1) ... (s + j - 1) / j! at the new grid point
+  // t_n - l r h, s = -l r, each from the one before it.
   std::array<std::array<double, kMax + 1>, kMax + 1> value{};
-  for (int l = 0; l <= k; ++l)
-    for (int j = 1; j <= k; ++j) value[l][j] = newtonBasis(j, -l * r);
+  for (int l = 0; l <= k; ++l) {
+    const double s = -l * r;
+    double v = 1.0;
+    for (int j = 1; j <= k; ++j) {
+      v *= (s + (j - 1)) / j;
+      value[l][j] = v;
+    }
+  }
   // T[j][m]: weight of old nabla^j in new nabla^m = sum_l (-1)^l C(m, l) P(t_n - l r h); the
   // y_n term drops out of every difference.
   std::array<std::array<double, kMax + 1>, kMax + 1> T{};
@@ -38,20 +38,19 @@ RT_VECTOR_CLONES void rescaleDifferences(DifferenceTable& dif, int k, double r) 
     }
   }
   // new nabla^m = 0.0 + old nabla^1 T[1][m] + ... + old nabla^k T[k][m], added in this order for
-  // every component, one pass over the components per term (vector code).
+  // every component, in one pass over blocks of components (see lanes.h) that reads a block's old
+  // differences before it writes the new ones.
   const std::size_t n = dif.n();
-  thread_local std::vector<double> old;
-  old.resize(static_cast<std::size_t>(k) * n);
-  std::copy(dif[1], dif[k + 1], old.begin());
-  for (int m = 1; m <= k; ++m) {
-    double* __restrict out = dif[m];
-    std::fill_n(out, n, 0.0);
-    for (int j = 1; j <= k; ++j) {
-      const double* __restrict oj = old.data() + static_cast<std::size_t>(j - 1) * n;
-      const double w = T[j][m];
-      for (std::size_t i = 0; i < n; ++i) out[i] += oj[i] * w;
+  double* const nabla = dif[0];
+  lanes::forLanes(n, [&]<class V>(std::size_t i) {
+    std::array<V, kMax + 1> old;
+    for (int j = 1; j <= k; ++j) old[j] = lanes::load<V>(nabla + j * n + i);
+    for (int m = 1; m <= k; ++m) {
+      V sum = V{} + 0.0;
+      for (int j = 1; j <= k; ++j) sum += old[j] * T[j][m];
+      lanes::store(nabla + m * n + i, sum);
     }
-  }
+  });
 }
 
 void evalDifferences(const Vec& yn, const DifferenceTable& dif, int k, double s, Vec& out) {

@@ -22,6 +22,7 @@
 #include "runtime/numeric/error_norm.h"
 #include "runtime/ode/backward_differences.h"
 #include "runtime/ode/methods.h"
+#include "runtime/ode/step_size.h"
 
 namespace rt::ode {
 
@@ -56,9 +57,31 @@ const OrderConstants kOrder = makeOrderConstants();
 // The passes over the components run in blocks of lanes (see lanes.h): a block's sums stay in
 // registers across the loop over the differences, and the vector unit takes the block at once.
 // Each component sees the operations of a loop over the components one by one, in its order.
+// Passes that write nothing they read form the last components in an overlapping block
+// (forOverlappingLanes), twice to the same values, and a maximum over them stays the same.
 using lanes::forLanes;
+using lanes::forOverlappingLanes;
 using lanes::load;
 using lanes::store;
+
+// Calls f.template operator()<K>() with K = k, 1 <= k <= kMaxOrder, so that the loops over the
+// differences in it run unrolled.
+template <class F>
+[[gnu::always_inline]] inline void withOrder(int k, F&& f) {
+  static_assert(Ndf15::kMaxOrder == 5);
+  switch (k) {
+    case 1:
+      return f.template operator()<1>();
+    case 2:
+      return f.template operator()<2>();
+    case 3:
+      return f.template operator()<3>();
+    case 4:
+      return f.template operator()<4>();
+    default:
+      return f.template operator()<5>();
+  }
+}
 
 // y0 = y + sum_{j=1..k} nabla^j, psi = -(sum_{j=1..k} gamma_j nabla^j) / alpha_k, each sum
 // taken in the order of j for every component, and the Newton iteration's weights
@@ -69,17 +92,19 @@ RT_VECTOR_CLONES void predict(const double* y, const DifferenceTable& dif, int k
   const double alpha = kOrder.alpha[k];
   const std::size_t n = dif.n();
   const double* nabla = dif[0];
-  forLanes(n, [&]<class V>(std::size_t i) {
-    const V yi = load<V>(y + i);
-    V pred = yi, sum = V{} + 0.0;
-    for (int j = 1; j <= k; ++j) {
-      const V d = load<V>(nabla + j * n + i);
-      pred += d;
-      sum += kOrder.gamma[j] * d;
-    }
-    store(y0 + i, pred);
-    store(psi + i, -(sum / alpha));
-    store(weight + i, errorWeightOf(yi, pred, relTol, absTol) / scale);
+  withOrder(k, [&]<int K>() {
+    forOverlappingLanes(n, [&]<class V>(std::size_t i) {
+      const V yi = load<V>(y + i);
+      V pred = yi, sum = V{} + 0.0;
+      for (int j = 1; j <= K; ++j) {
+        const V d = load<V>(nabla + j * n + i);
+        pred += d;
+        sum += kOrder.gamma[j] * d;
+      }
+      store(y0 + i, pred);
+      store(psi + i, -(sum / alpha));
+      store(weight + i, errorWeightOf(yi, pred, relTol, absTol) / scale);
+    });
   });
 }
 
@@ -87,7 +112,7 @@ RT_VECTOR_CLONES void predict(const double* y, const DifferenceTable& dif, int k
 RT_VECTOR_CLONES double correct(const double* y0, const double* d, const double* y, std::size_t n,
                                 double relTol, double absTol, double* yNew) {
   lanes::MaxRatio norm;
-  forLanes(n, [&]<class V>(std::size_t i) {
+  forOverlappingLanes(n, [&]<class V>(std::size_t i) {
     const V di = load<V>(d + i);
     const V v = load<V>(y0 + i) + di;
     store(yNew + i, v);
@@ -106,24 +131,26 @@ RT_VECTOR_CLONES void updateDifferences(const double* d, const double* y, int k,
   lanes::MaxRatio ratioK, ratioK2;
   const std::size_t n = dif.n();
   double* const nablaK = dif[k];
-  forLanes(n, [&]<class V>(std::size_t i) {
-    double* at = nablaK + i;  // nabla^k of component i, and nabla^j at at + (j - k) n
-    const V di = load<V>(d + i);
-    const V above = di - load<V>(at + n);
-    store(at + 2 * n, above);
-    store(at + n, di);
-    const V atK = load<V>(at) + di;
-    store(at, atK);
-    V next = atK;
-    for (int j = k - 1; j >= 1; --j) {
-      at -= n;
-      next = load<V>(at) + next;
-      store(at, next);
-    }
-    const V yi = load<V>(y + i);
-    const V w = errorWeightOf(yi, yi, relTol, absTol);
-    ratioK.add(atK, w);
-    ratioK2.add(above, w);
+  withOrder(k, [&]<int K>() {
+    forLanes(n, [&]<class V>(std::size_t i) {
+      double* at = nablaK + i;  // nabla^k of component i, and nabla^j at at + (j - k) n
+      const V di = load<V>(d + i);
+      const V above = di - load<V>(at + n);
+      store(at + 2 * n, above);
+      store(at + n, di);
+      const V atK = load<V>(at) + di;
+      store(at, atK);
+      V next = atK;
+      for (int j = K - 1; j >= 1; --j) {
+        at -= n;
+        next = load<V>(at) + next;
+        store(at, next);
+      }
+      const V yi = load<V>(y + i);
+      const V w = errorWeightOf(yi, yi, relTol, absTol);
+      ratioK.add(atK, w);
+      ratioK2.add(above, w);
+    });
   });
   normK = ratioK.value();
   normK2 = ratioK2.value();
@@ -176,11 +203,9 @@ constexpr double kRestartSafety = 2.0;
 // kMinGrowth at least (beyond the reuse bound, so a new iteration matrix and rescaled
 // differences have to pay), by kMaxGrowth at most, and shrinks below kKeepAbove: between the
 // two it keeps its size, and the factors their c.
-struct Safety {
-  double same, lower, higher;
-};
-constexpr Safety kSafety = {1.2, 1.3, 1.4};
-constexpr Safety kLooseNewtonSafety = {1.65, 1.9, 1.6};
+using Safety = OrderStepSafety;
+const Safety kSafety = {1.2, 1.3, 1.4};
+const Safety kLooseNewtonSafety = {1.65, 1.9, 1.6};
 constexpr double kMaxGrowth = 5.0;
 constexpr double kMinGrowth = 1.5;
 constexpr double kKeepAbove = 0.7;
@@ -200,7 +225,123 @@ double stepRatio(double e, int p, double safety) {
   return 1.0 / (safety * std::pow(e, 1.0 / p));
 }
 
+// Order and ratio from the ratios themselves (kept apart from the bounds' short path).
+[[gnu::noinline]] OrderStep exactOrderStep(const OrderStepInputs& in, const Safety& safety) {
+  const int k = in.k;
+  double r = std::min(stepRatio(in.err, k + 1, safety.same), in.cap);
+  int kNew = k;
+  if (in.lower) {
+    const double rKm1 = std::min(stepRatio(in.errKm1, k, safety.lower), in.cap);
+    if (rKm1 > r) {
+      r = rKm1;
+      kNew = k - 1;
+    }
+  }
+  if (in.higher) {
+    const double rKp1 = std::min(stepRatio(in.errKp1, k + 2, safety.higher), in.cap);
+    if (rKp1 > r || (rKp1 == r && kNew == k && in.errKp1 < in.err) || in.pin) {
+      r = in.pin ? std::min(r, rKp1) : rKp1;
+      kNew = k + 1;
+    }
+  }
+  const bool resize = r >= kMinGrowth || r < kKeepAbove;
+  return {kNew, resize, resize ? std::min(r, kMaxGrowth) : 1.0};
+}
+
+// Bounds on log2 min(stepRatio(e, p, safety), cap) for p = 2..7, that is on
+// min(-log2 safety - log2(e) / p, log2 cap) (min is increasing in both), from the chord c of
+// log2 e (log2Chord); false where e is not positive normal. With sl = kLog2Slack,
+// log2 e is within [c - sl, c + gap + sl], and c / p is within 1e-12 of the computed
+// c * (1 / p) (|c| < 1100), so log2(e) / p lies within [c / p - sl, c / p + w_p] with
+// w_p = (gap + sl) / p + 2 sl. Further sl on either side holds the rounded ratio (the power, the
+// product and the quotient are off by a few units in the last place, under 1e-15 in log2) and
+// the rounding of these sums (under 1e-12).
+constexpr int kMaxRatioPower = Ndf15::kMaxOrder + 2;
+struct RatioPowers {
+  std::array<double, kMaxRatioPower + 1> inverse{}, width{};
+  RatioPowers() {
+    for (int p = 2; p <= kMaxRatioPower; ++p) {
+      inverse[p] = 1.0 / p;
+      width[p] = (detail::kLog2ChordGap + detail::kLog2Slack) / p + 2 * detail::kLog2Slack;
+    }
+  }
+};
+const RatioPowers kRatioPowers;
+
+inline bool ratioBounds(double e, int p, const Log2Bounds& logSafety, const Log2Bounds& logCap,
+                        Log2Bounds& b) {
+  double chord;
+  if (!log2Chord(e, chord)) return false;
+  const double c = chord * kRatioPowers.inverse[p];
+  b.lo = std::min(-logSafety.hi - c - kRatioPowers.width[p], logCap.lo);
+  b.hi = std::min(-logSafety.lo - c + 2 * detail::kLog2Slack, logCap.hi);
+  return true;
+}
+
+const Log2Bounds kLogMaxGrowth = tightLog2Bounds(kMaxGrowth);
+const Log2Bounds kLogMinGrowth = tightLog2Bounds(kMinGrowth);
+const Log2Bounds kLogKeepAbove = tightLog2Bounds(kKeepAbove);
+
+// The decisions of exactOrderStep from bounds on the ratios' log2 alone, where the bounds prove
+// each of them: a comparison a > b holds when a's bounds lie wholly above b's and fails when
+// they lie wholly below (then a == b fails too); the order's ratio is taken only when the step
+// changes size, as exactOrderStep takes it. False where some decision is too close to call.
+[[gnu::always_inline]] inline bool boundedOrderStep(const OrderStepInputs& in, const Safety& safety,
+                                                    OrderStep& step) {
+  if (in.pin) return false;
+  const int k = in.k;
+  const Log2Bounds logCap = in.cap == kMaxGrowth ? kLogMaxGrowth : log2BoundsOf(in.cap);
+  Log2Bounds r, other;
+  if (!ratioBounds(in.err, k + 1, safety.logSame, logCap, r)) return false;
+  int kNew = k;
+  if (in.lower) {
+    if (!ratioBounds(in.errKm1, k, safety.logLower, logCap, other)) return false;
+    if (other.lo > r.hi) {
+      r = other;
+      kNew = k - 1;
+    } else if (!(other.hi < r.lo)) {
+      return false;
+    }
+  }
+  if (in.higher) {
+    if (!ratioBounds(in.errKp1, k + 2, safety.logHigher, logCap, other)) return false;
+    if (other.lo > r.hi) {
+      r = other;
+      kNew = k + 1;
+    } else if (!(other.hi < r.lo)) {
+      return false;
+    }
+  }
+  bool resize;
+  if (r.lo > kLogMinGrowth.hi || r.hi < kLogKeepAbove.lo) resize = true;
+  else if (r.hi < kLogMinGrowth.lo && r.lo > kLogKeepAbove.hi) resize = false;
+  else return false;
+  step = {kNew, resize, 1.0};
+  if (resize) {
+    const double e = kNew == k ? in.err : kNew < k ? in.errKm1 : in.errKp1;
+    const double s = kNew == k ? safety.same : kNew < k ? safety.lower : safety.higher;
+    step.ratio = std::min(std::min(stepRatio(e, kNew + 1, s), in.cap), kMaxGrowth);
+  }
+  return true;
+}
+
+// The choice of chooseOrderStep, where the step is chosen (inline).
+[[gnu::always_inline]] inline OrderStep orderStep(const OrderStepInputs& in,
+                                                  const OrderStepSafety& safety) {
+  OrderStep step;
+  return boundedOrderStep(in, safety, step) ? step : exactOrderStep(in, safety);
+}
+
 }  // namespace
+
+// Growth beyond the cap (or beyond MaxStep) cannot be taken, so it does not count in the
+// comparison: among orders that all reach the cap, the current one stays, and a higher one
+// takes over when it is more accurate. The step grows only when it pays for a new iteration
+// matrix and shrinks when the next step would likely fail. The powers in the ratios are taken
+// only where the decisions are too close to call without them, or the new size needs them.
+OrderStep chooseOrderStep(const OrderStepInputs& in, const OrderStepSafety& safety) {
+  return orderStep(in, safety);
+}
 
 Ndf15::Ndf15(int maxOrder, bool pinOrder)
     : maxOrder_(std::clamp(maxOrder, 1, kMaxOrder)), pinOrder_(pinOrder) {}
@@ -349,38 +490,22 @@ void Ndf15::commit(const Trial&) {
 double Ndf15::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
                                   const Rejections& rejections) {
   const double habs = trial.absh;
-  const int k = k_;
   double hNext = habs;
   if (rejections.errorTest == 0) {
-    // Growth beyond the cap (or beyond MaxStep) cannot be taken, so it does not count in the
-    // comparison: among orders that all reach the cap, the current one stays, and a higher
-    // one takes over when it is more accurate.
-    const double cap = std::max(1.0, std::min(kMaxGrowth, control_.hMax / habs));
-    const double err = result.err;
-    const Safety& safety = exactJacobian_ ? kLooseNewtonSafety : kSafety;
-    double r = std::min(stepRatio(err, k + 1, safety.same), cap);
-    int kNew = k;
-    if (k > 1 && !pinOrder_) {
-      const double errKm1 = kOrder.error[k - 1] * normK_;
-      const double rKm1 = std::min(stepRatio(errKm1, k, safety.lower), cap);
-      if (rKm1 > r) {
-        r = rKm1;
-        kNew = k - 1;
-      }
-    }
-    if (k < maxOrder_ && sameSteps_ >= k + 1) {
-      const double errKp1 = kOrder.error[k + 1] * normK2_;
-      const double rKp1 = std::min(stepRatio(errKp1, k + 2, safety.higher), cap);
-      if (rKp1 > r || (rKp1 == r && kNew == k && errKp1 < err) || pinOrder_) {
-        r = pinOrder_ ? std::min(r, rKp1) : rKp1;
-        kNew = k + 1;
-      }
-    }
-    // Grow only when it pays for a new iteration matrix; shrink when the next step would
-    // likely fail.
-    if (r >= kMinGrowth || r < kKeepAbove) hNext = habs * std::min(r, kMaxGrowth);
-    if (kNew != k) {
-      k_ = kNew;
+    const int k = k_;
+    OrderStepInputs in;
+    in.k = k;
+    in.err = result.err;
+    in.errKm1 = kOrder.error[k - 1] * normK_;
+    in.errKp1 = kOrder.error[k + 1] * normK2_;
+    in.lower = k > 1 && !pinOrder_;
+    in.higher = k < maxOrder_ && sameSteps_ >= k + 1;
+    in.pin = pinOrder_;
+    in.cap = std::max(1.0, std::min(kMaxGrowth, control_.hMax / habs));
+    const OrderStep next = orderStep(in, exactJacobian_ ? kLooseNewtonSafety : kSafety);
+    if (next.resize) hNext = habs * next.ratio;
+    if (next.order != k) {
+      k_ = next.order;
       sameSteps_ = 0;
     }
   }

@@ -5,9 +5,36 @@
 
 #include "runtime/ode/backward_differences.h"
 #include "runtime/ode/newton_iteration.h"
+#include "runtime/ode/step_size.h"
 #include "runtime/ode/stepper.h"
 
 namespace rt::ode {
+
+// The choice of order and step size after an accepted step of order k, from the error
+// estimates of orders k, k - 1 (when `lower`) and k + 1 (when `higher`); see ndf15.cpp.
+struct OrderStepSafety {
+  OrderStepSafety(double same, double lower, double higher)
+      : same(same),
+        lower(lower),
+        higher(higher),
+        logSame(tightLog2Bounds(same)),
+        logLower(tightLog2Bounds(lower)),
+        logHigher(tightLog2Bounds(higher)) {}
+  double same, lower, higher;  // positive finite
+  Log2Bounds logSame, logLower, logHigher;
+};
+struct OrderStepInputs {
+  int k = 1;
+  double err = 0, errKm1 = 0, errKp1 = 0;
+  bool lower = false, higher = false, pin = false;
+  double cap = 1;  // the largest growth that can be taken, in [1, 5]
+};
+struct OrderStep {
+  int order;
+  bool resize;   // false: the step keeps its size
+  double ratio;  // the new step over the last one, when resize
+};
+OrderStep chooseOrderStep(const OrderStepInputs& in, const OrderStepSafety& safety);
 
 class Ndf15 final : public Stepper {
  public:

@@ -1,6 +1,7 @@
 #pragma once
 // Step-size helpers shared by the methods.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -37,6 +38,72 @@ inline double stepTarget(double t, double& h, const StepControl& control, double
     return tStop;
   }
   return t + control.direction * h;
+}
+
+// Bounds lo <= log2 x <= hi on a positive normal double x, with hi - lo < 2e-4, without a
+// logarithm: the exponent of x, and for its significand m in [a, a + 1/32) the chord of log2
+// over that interval. log2 is concave, so the chord lies below it, by at most
+// h^2 / 8 max|log2''| = (1/32)^2 / (8 ln 2) < 1.77e-4 (the interpolation error of a chord); both
+// ends are widened by 1e-9, far beyond the rounding in the table (std::log2) and in the sums.
+// For a step ratio c / e^(1/p) the bounds of log2 e decide most comparisons of such ratios
+// with each other or with fixed factors; only the close ones need the power itself.
+// Returns false (and leaves lo, hi) for anything else: zero, subnormal, negative, inf, NaN.
+struct Log2Bounds {
+  double lo = 0, hi = 0;
+};
+
+namespace detail {
+inline constexpr int kLog2Chords = 32;
+inline constexpr double kLog2ChordGap = 1.77e-4;
+inline constexpr double kLog2Slack = 1e-9;
+// log2(1 + i / 32), i = 0..32, and the chords' slopes.
+struct Log2Table {
+  std::array<double, kLog2Chords + 1> at{};
+  std::array<double, kLog2Chords> slope{};
+  Log2Table() {
+    for (int i = 0; i <= kLog2Chords; ++i) at[i] = std::log2(1.0 + i / double(kLog2Chords));
+    for (int i = 0; i < kLog2Chords; ++i) slope[i] = (at[i + 1] - at[i]) * kLog2Chords;
+  }
+};
+inline const Log2Table kLog2Table;
+}  // namespace detail
+
+// The chord of log2Bounds: lo = chord - kLog2Slack, hi = chord + kLog2ChordGap + kLog2Slack.
+inline bool log2Chord(double x, double& chord) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  // Positive normal: the biased exponent in 1..2046 and no sign.
+  constexpr std::uint64_t kSmallestNormal = std::uint64_t{1} << 52;
+  if (bits - kSmallestNormal >= (std::uint64_t{2046} << 52)) return false;
+  const int exponent = static_cast<int>(bits >> 52) - 1023;
+  const int i = static_cast<int>((bits >> 47) & (detail::kLog2Chords - 1));
+  // The significand's offset from the chord's start: exact, in [0, 1/32).
+  const double offset = std::bit_cast<double>((bits & ((std::uint64_t{1} << 47) - 1)) |
+                                              std::bit_cast<std::uint64_t>(1.0)) -
+                        1.0;
+  chord = exponent + (detail::kLog2Table.at[i] + offset * detail::kLog2Table.slope[i]);
+  return true;
+}
+
+inline bool log2Bounds(double x, Log2Bounds& b) {
+  double chord;
+  if (!log2Chord(x, chord)) return false;
+  b.lo = chord - detail::kLog2Slack;
+  b.hi = chord + (detail::kLog2ChordGap + detail::kLog2Slack);
+  return true;
+}
+
+// Bounds within kLog2Slack of std::log2 x (off by an ulp or two at most) for a positive finite
+// x: for constants, whose logarithm is taken once.
+inline Log2Bounds tightLog2Bounds(double x) {
+  const double l = std::log2(x);
+  return {l - detail::kLog2Slack, l + detail::kLog2Slack};
+}
+
+// log2Bounds of a positive normal x, and unbounded ones (-inf, inf) for anything else.
+inline Log2Bounds log2BoundsOf(double x) {
+  Log2Bounds b{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  log2Bounds(x, b);
+  return b;
 }
 
 // Standard starting-step estimate for a method of order p (one extra evaluation of f).

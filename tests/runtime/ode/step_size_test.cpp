@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/ode/one_step_method.h"
 
@@ -91,6 +93,48 @@ TEST(OneStepGrowth, HeldBandGivesTheControllersFactorExactly) {
         held += hold && got == 1.0;
       }
   EXPECT_GT(held, 2000000);
+}
+
+// The bounds hold log2 x for significands all over each chord (most of all near the middle of
+// the first, where the chord lies lowest under log2), for exponents over the whole range, and
+// stay within 2e-4; zero, subnormals, negatives, infinities and NaN have none.
+TEST(Log2Bounds, HoldLog2WithinTheirWidth) {
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<std::uint64_t> significand(0, (std::uint64_t{1} << 52) - 1);
+  std::uniform_int_distribution<std::uint64_t> exponent(1, 2046);
+  std::vector<double> xs = {1.0,
+                            2.0,
+                            0.5,
+                            std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::max(),
+                            1.0 + 1.0 / 64,
+                            1.0 / 3};
+  for (int i = 0; i <= 32; ++i) {
+    const double a = 1.0 + i / 32.0;
+    for (double x : {a, std::nextafter(a, 0.0), std::nextafter(a, 3.0), a + 1.0 / 64}) {
+      if (x >= 1.0 && x < 2.0) xs.push_back(x);
+    }
+  }
+  for (int i = 0; i < 200000; ++i) {
+    xs.push_back(std::bit_cast<double>((exponent(random) << 52) | significand(random)));
+  }
+  for (double x : xs) {
+    Log2Bounds b;
+    ASSERT_TRUE(log2Bounds(x, b)) << x;
+    const double exact = std::log2(x);
+    EXPECT_LE(b.lo, exact) << x;
+    EXPECT_GE(b.hi, exact) << x;
+    EXPECT_LT(b.hi - b.lo, 2e-4) << x;
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double x : {0.0, -0.0, -1.0, std::numeric_limits<double>::denorm_min(),
+                   std::nextafter(std::numeric_limits<double>::min(), 0.0), inf, -inf,
+                   std::numeric_limits<double>::quiet_NaN()}) {
+    Log2Bounds b{1, 2};
+    EXPECT_FALSE(log2Bounds(x, b)) << x;
+    EXPECT_EQ(b.lo, 1);
+    EXPECT_EQ(b.hi, 2);
+  }
 }
 
 }  // namespace
