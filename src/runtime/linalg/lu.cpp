@@ -283,17 +283,16 @@ void LU::keepNonzeros() {
   lower_.resize(analysed_ ? lowerColumns_.size() : n_ * n_);
   upper_.resize(analysed_ ? pivotRow_.size() : n_ * n_);
   lowerRows_.resize(n_);
-  lowerEnd_.resize(n_);
-  upperEnd_.resize(n_ + 1);
-  Entry* lower = lower_.data();
-  Entry* upper = upper_.data();
-  const auto keep = [](Entry* to, std::uint32_t& q, double v, std::size_t j) {
-    to[q] = {v, static_cast<std::uint32_t>(j)};
+  lowerCount_.resize(n_);
+  upperCount_.resize(n_);
+  const auto keep = [](Factor& to, std::uint32_t& q, double v, std::size_t j) {
+    to.value[q] = v;
+    to.column[q] = static_cast<std::uint32_t>(j);
     q += v != 0.0;
   };
   if (analysed_) {
-    lowerFrom_.resize(lower_.size());
-    upperFrom_.resize(upper_.size());
+    lowerFrom_.resize(lower_.value.size());
+    upperFrom_.resize(upper_.value.size());
   }
   std::uint32_t q = 0, rows = 0;
   for (std::size_t k = 0; k < n_; ++k) {
@@ -302,34 +301,34 @@ void LU::keepNonzeros() {
     if (analysed_)
       for (std::uint32_t c = lowerColumnsStart_[k]; c < lowerColumnsStart_[k + 1]; ++c) {
         lowerFrom_[q] = static_cast<std::uint32_t>(k * n_ + lowerColumns_[c]);
-        keep(lower, q, rowk[lowerColumns_[c]], lowerColumns_[c]);
+        keep(lower_, q, rowk[lowerColumns_[c]], lowerColumns_[c]);
       }
     else
-      for (std::size_t j = 0; j < k; ++j) keep(lower, q, rowk[j], j);
-    if (q != first) lowerRows_[rows++] = {static_cast<std::uint32_t>(k), q};
-    if (ordered_) lowerEnd_[k] = q;
+      for (std::size_t j = 0; j < k; ++j) keep(lower_, q, rowk[j], j);
+    if (q != first) lowerRows_[rows++] = {static_cast<std::uint32_t>(k), q - first};
+    lowerCount_[k] = q - first;
   }
   lower_.resize(q);
   lowerRows_.resize(rows);
   q = 0;
-  upperEnd_[n_] = 0;
   for (std::size_t k = n_; k-- > 0;) {
     const double* rowk = lu_.row(k);
+    const std::uint32_t first = q;
     if (analysed_)
       for (std::uint32_t c = pivotRowStart_[k]; c < pivotRowStart_[k + 1]; ++c) {
         upperFrom_[q] = static_cast<std::uint32_t>(k * n_ + pivotRow_[c]);
-        keep(upper, q, rowk[pivotRow_[c]], pivotRow_[c]);
+        keep(upper_, q, rowk[pivotRow_[c]], pivotRow_[c]);
       }
     else
-      for (std::size_t j = k + 1; j < n_; ++j) keep(upper, q, rowk[j], j);
-    upperEnd_[k] = q;
+      for (std::size_t j = k + 1; j < n_; ++j) keep(upper_, q, rowk[j], j);
+    upperCount_[k] = q - first;
   }
-  kept_ = analysed_ && lower_.size() == lowerFrom_.size() && q == upperFrom_.size();
+  kept_ = analysed_ && lower_.value.size() == lowerFrom_.size() && q == upperFrom_.size();
   leadingLower_ = 0;
   if (ordered_)
-    while (leadingLower_ < n_ && lowerEnd_[leadingLower_] == 0) ++leadingLower_;
+    while (leadingLower_ < n_ && lowerCount_[leadingLower_] == 0) ++leadingLower_;
   leadingUpper_ = 0;
-  while (leadingUpper_ < n_ && upperEnd_[leadingUpper_ + 1] == q) ++leadingUpper_;
+  while (leadingUpper_ < n_ && upperCount_[leadingUpper_] == 0) ++leadingUpper_;
   upper_.resize(q);
   swaps_.clear();
   for (std::size_t k = 0; k < n_; ++k)
@@ -346,18 +345,60 @@ void LU::keepNonzeros() {
 bool LU::keepValues() {
   const double* a = lu_.a.data();
   bool zero = false;
-  const auto take = [a, &zero](std::vector<Entry>& to, const std::vector<std::uint32_t>& from) {
-    Entry* e = to.data();
+  const auto take = [a, &zero](std::vector<double>& to, const std::vector<std::uint32_t>& from) {
+    double* v = to.data();
     for (const std::uint32_t f : from) {
-      const double v = a[f];
-      (e++)->value = v;
-      zero |= v == 0.0;
+      const double e = a[f];
+      *v++ = e;
+      zero |= e == 0.0;
     }
   };
-  take(lower_, lowerFrom_);
-  take(upper_, upperFrom_);
+  take(lower_.value, lowerFrom_);
+  take(upper_.value, upperFrom_);
   return !zero;
 }
+
+namespace {
+
+// s minus value[q] * x[column[q]] for the `count` entries before the ends `value` and
+// `column`, first to last: a row's dot product. With short rows (of at most
+// LU::kMaxAnalysed - 1 entries) unrolled, entered at the number of the row's entries.
+template <bool kShortRows>
+[[gnu::always_inline]] inline double subtractTerms(double s, const double* value,
+                                                   const std::uint32_t* column, std::size_t count,
+                                                   const double* x) {
+  if constexpr (!kShortRows) {
+    const std::uint32_t* c = column - count;
+    for (const double* v = value - count; v != value; ++v, ++c) s -= *v * x[*c];
+  } else {
+    static_assert(LU::kMaxAnalysed == 64);
+#define RT_TERM(i)                      \
+  case (i):                             \
+    s -= value[-(i)] * x[column[-(i)]]; \
+    [[fallthrough]];
+#define RT_TERMS4(i) RT_TERM((i) + 3) RT_TERM((i) + 2) RT_TERM((i) + 1) RT_TERM(i)
+#define RT_TERMS16(i) RT_TERMS4((i) + 12) RT_TERMS4((i) + 8) RT_TERMS4((i) + 4) RT_TERMS4(i)
+    switch (count & 63) {
+      RT_TERM(63)
+      RT_TERM(62)
+      RT_TERM(61)
+      RT_TERMS4(57)
+      RT_TERMS4(53)
+      RT_TERMS4(49)
+      RT_TERMS16(33)
+      RT_TERMS16(17)
+      RT_TERMS16(1)
+      case 0:
+        break;
+    }
+#undef RT_TERMS16
+#undef RT_TERMS4
+#undef RT_TERM
+  }
+  return s;
+}
+
+}  // namespace
 
 // Forward and back substitution. Every b[k] subtracts its terms in column order, as the dense
 // dot product does; a term with a zero factor leaves the sum as it is (up to the sign of a zero
@@ -367,46 +408,57 @@ bool LU::keepValues() {
 // order on the way out of back substitution. With an order, the first rows of L and of U
 // that have no entries skip the loop over them (the first `plain` rows of U in backSubstitute).
 void LU::solve(double* b) const {
-  if (ordered_) {
+  if (n_ <= kMaxAnalysed) substitute<true>(b);
+  else substitute<false>(b);
+}
+
+// The loops read the members through local pointers: the stores into b might otherwise be taken
+// for stores into them.
+template <bool kShortRows>
+void LU::substitute(double* b) const {
+  const double* value = lower_.value.data();
+  const std::uint32_t* column = lower_.column.data();
+  if (kShortRows && ordered_) {
     double x[kMaxAnalysed];
-    const Entry* e = lower_.data();
+    const std::uint32_t* gather = gather_.data();
+    const std::uint32_t* count = lowerCount_.data();
     std::size_t k = 0;
-    for (; k < leadingLower_; ++k) x[k] = b[gather_[k]];
-    for (; k < n_; ++k) {
-      const Entry* end = lower_.data() + lowerEnd_[k];
-      double s = b[gather_[k]];
-      for (; e != end; ++e) s -= e->value * x[e->column];
-      x[k] = s;
+    for (; k < leadingLower_; ++k) x[k] = b[gather[k]];
+    for (const std::size_t n = n_; k < n; ++k) {
+      value += count[k];
+      column += count[k];
+      x[k] = subtractTerms<true>(b[gather[k]], value, column, count[k], x);
     }
     double* y = x;
-    backSubstitute(y, leadingUpper_,
-                   [this, y, b](std::size_t k, double v) { y[k] = b[order_[k]] = v; });
+    const std::uint32_t* order = order_.data();
+    backSubstitute<true>(y, leadingUpper_,
+                         [order, y, b](std::size_t k, double v) { y[k] = b[order[k]] = v; });
     return;
   }
   for (const std::uint32_t k : swaps_) std::swap(b[k], b[piv_[k]]);
-  const Entry* e = lower_.data();
-  for (const RowEnd& r : lowerRows_) {
-    const Entry* end = lower_.data() + r.end;
-    double s = b[r.row];
-    do s -= e->value * b[e->column];
-    while (++e != end);
-    b[r.row] = s;
+  for (const RowCount *r = lowerRows_.data(), *end = r + lowerRows_.size(); r != end; ++r) {
+    value += r->count;
+    column += r->count;
+    b[r->row] = subtractTerms<kShortRows>(b[r->row], value, column, r->count, b);
   }
-  backSubstitute(b, 0, [b](std::size_t k, double v) { b[k] = v; });
+  backSubstitute<kShortRows>(b, 0, [b](std::size_t k, double v) { b[k] = v; });
 }
 
-template <class Store>
-void LU::backSubstitute(const double* x, std::size_t plain, Store store) const {
-  const Entry* e = upper_.data();
+template <bool kShortRows, class Store>
+[[gnu::always_inline]] inline void LU::backSubstitute(const double* x, std::size_t plain,
+                                                      Store store) const {
+  const double* value = upper_.value.data();
+  const std::uint32_t* column = upper_.column.data();
+  const std::uint32_t* count = upperCount_.data();
+  const double* invDiag = invDiag_.data();
   std::size_t k = n_;
   for (; k > plain;) {
     --k;
-    const Entry* end = upper_.data() + upperEnd_[k];
-    double s = x[k];
-    for (; e != end; ++e) s -= e->value * x[e->column];
-    store(k, s * invDiag_[k]);
+    value += count[k];
+    column += count[k];
+    store(k, subtractTerms<kShortRows>(x[k], value, column, count[k], x) * invDiag[k]);
   }
-  while (k-- > 0) store(k, x[k] * invDiag_[k]);
+  while (k-- > 0) store(k, x[k] * invDiag[k]);
 }
 
 }  // namespace rt
