@@ -329,6 +329,10 @@ void LU::keepNonzeros() {
     while (leadingLower_ < n_ && lowerCount_[leadingLower_] == 0) ++leadingLower_;
   leadingUpper_ = 0;
   while (leadingUpper_ < n_ && upperCount_[leadingUpper_] == 0) ++leadingUpper_;
+  const std::size_t withEntries = n_ - (ordered_ ? leadingUpper_ : 0);
+  trailingUpper_ = 0;
+  while (trailingUpper_ < withEntries && upperCount_[n_ - 1 - trailingUpper_] == 0)
+    ++trailingUpper_;
   upper_.resize(q);
   swaps_.clear();
   for (std::size_t k = 0; k < n_; ++k)
@@ -405,8 +409,9 @@ template <bool kShortRows>
 // sum), so the result is the dense one's. The row interchanges come first: those of later
 // columns never touch the rows already passed. With an order, they and the order are one
 // gather of b, on the way into forward substitution, and the solution is scattered back by the
-// order on the way out of back substitution. With an order, the first rows of L and of U
-// that have no entries skip the loop over them (the first `plain` rows of U in backSubstitute).
+// order on the way out of back substitution. The last rows of U without entries, and with an
+// order the first rows of L and of U without entries (the first `plain` rows of U in
+// backSubstitute), skip the dot product.
 void LU::solve(double* b) const {
   if (n_ <= kMaxAnalysed) substitute<true>(b);
   else substitute<false>(b);
@@ -452,6 +457,10 @@ template <bool kShortRows, class Store>
   const std::uint32_t* count = upperCount_.data();
   const double* invDiag = invDiag_.data();
   std::size_t k = n_;
+  for (const std::size_t last = n_ - trailingUpper_; k > last;) {
+    --k;
+    store(k, x[k] * invDiag[k]);
+  }
   for (; k > plain;) {
     --k;
     value += count[k];

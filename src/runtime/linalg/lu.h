@@ -110,8 +110,9 @@ class LU {
   std::vector<RowCount> lowerRows_;
   std::vector<std::uint32_t> upperCount_, swaps_;
   std::vector<std::uint32_t> lowerCount_;  // with an order: the number of every row's entries
-  // The first rows without entries: of L with an order, and of U.
-  std::size_t leadingLower_ = 0, leadingUpper_ = 0;
+  // The first rows without entries: of L with an order, and of U; and the last rows of U without
+  // entries (up to the first ones with an order).
+  std::size_t leadingLower_ = 0, leadingUpper_ = 0, trailingUpper_ = 0;
   // With an analysis whose entries of the factors were all nonzero the last time (kept_), where
   // in lu_ each entry of lower_ and upper_ comes from: the factors of the next matrix of the
   // pattern, if they have no zero either, take the same lists with new values.

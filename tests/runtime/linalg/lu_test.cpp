@@ -8,11 +8,12 @@
 
 namespace {
 
-// Solves A x = A * xTrue for random well-conditioned systems of several sizes.
+// Solves A x = A * xTrue for random well-conditioned systems of several sizes: up to the largest
+// analysed one (rows of U of 63 entries) and past it.
 TEST(LU, SolvesRandomSystemsToRoundingAccuracy) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
-  for (std::size_t n : {1u, 2u, 5u, 21u, 63u}) {
+  for (std::size_t n : {1u, 2u, 5u, 21u, 63u, 64u, 80u}) {
     rt::DenseMatrix A(n, n);
     for (double& a : A.a) a = u(rng);
     for (std::size_t i = 0; i < n; ++i) A(i, i) += 0.5 * static_cast<double>(n);
