@@ -345,62 +345,68 @@ void LU::keepNonzeros() {
 
 // keepNonzeros() for the factors of a matrix of the analysed pattern when the last ones kept
 // every entry of the analysis (kept_): the interchanges are the same, and so are the lists
-// unless an entry is zero now. Their values are new; false when one is zero.
+// unless an entry is zero now. Their values are new; false, with the lists half done, at a zero.
 bool LU::keepValues() {
   const double* a = lu_.a.data();
-  bool zero = false;
-  const auto take = [a, &zero](std::vector<double>& to, const std::vector<std::uint32_t>& from) {
+  const auto take = [a](std::vector<double>& to, const std::vector<std::uint32_t>& from) {
     double* v = to.data();
     for (const std::uint32_t f : from) {
       const double e = a[f];
+      if (e == 0.0) return false;
       *v++ = e;
-      zero |= e == 0.0;
     }
+    return true;
   };
-  take(lower_.value, lowerFrom_);
-  take(upper_.value, upperFrom_);
-  return !zero;
+  return take(lower_.value, lowerFrom_) && take(upper_.value, upperFrom_);
 }
 
 namespace {
 
-// s minus value[q] * x[column[q]] for the `count` entries before the ends `value` and
-// `column`, first to last: a row's dot product. With short rows (of at most
-// LU::kMaxAnalysed - 1 entries) unrolled, entered at the number of the row's entries.
+// The entries of a factor's rows in the order the substitutions take them.
 template <bool kShortRows>
-[[gnu::always_inline]] inline double subtractTerms(double s, const double* value,
-                                                   const std::uint32_t* column, std::size_t count,
-                                                   const double* x) {
-  if constexpr (!kShortRows) {
-    const std::uint32_t* c = column - count;
-    for (const double* v = value - count; v != value; ++v, ++c) s -= *v * x[*c];
-  } else {
-    static_assert(LU::kMaxAnalysed == 64);
+struct Terms {
+  const double* value;
+  const std::uint32_t* column;
+
+  // s minus value[q] * x[column[q]] for the next `count` entries, first to last: a row's dot
+  // product. With short rows (of at most LU::kMaxAnalysed - 1 entries) unrolled, entered at the
+  // number of the row's entries (the mask, which leaves such a number as it is, tells the
+  // compiler that it is one of the cases).
+  [[gnu::always_inline]] double subtractNext(double s, std::uint32_t count, const double* x) {
+    const std::size_t c = kShortRows ? count & 63 : count;
+    value += c;
+    column += c;
+    if constexpr (!kShortRows) {
+      const std::uint32_t* j = column - c;
+      for (const double* v = value - c; v != value; ++v, ++j) s -= *v * x[*j];
+    } else {
+      static_assert(LU::kMaxAnalysed == 64);
 #define RT_TERM(i)                      \
   case (i):                             \
     s -= value[-(i)] * x[column[-(i)]]; \
     [[fallthrough]];
 #define RT_TERMS4(i) RT_TERM((i) + 3) RT_TERM((i) + 2) RT_TERM((i) + 1) RT_TERM(i)
 #define RT_TERMS16(i) RT_TERMS4((i) + 12) RT_TERMS4((i) + 8) RT_TERMS4((i) + 4) RT_TERMS4(i)
-    switch (count & 63) {
-      RT_TERM(63)
-      RT_TERM(62)
-      RT_TERM(61)
-      RT_TERMS4(57)
-      RT_TERMS4(53)
-      RT_TERMS4(49)
-      RT_TERMS16(33)
-      RT_TERMS16(17)
-      RT_TERMS16(1)
-      case 0:
-        break;
-    }
+      switch (c) {
+        RT_TERM(63)
+        RT_TERM(62)
+        RT_TERM(61)
+        RT_TERMS4(57)
+        RT_TERMS4(53)
+        RT_TERMS4(49)
+        RT_TERMS16(33)
+        RT_TERMS16(17)
+        RT_TERMS16(1)
+        case 0:
+          break;
+      }
 #undef RT_TERMS16
 #undef RT_TERMS4
 #undef RT_TERM
+    }
+    return s;
   }
-  return s;
-}
+};
 
 }  // namespace
 
@@ -421,19 +427,14 @@ void LU::solve(double* b) const {
 // for stores into them.
 template <bool kShortRows>
 void LU::substitute(double* b) const {
-  const double* value = lower_.value.data();
-  const std::uint32_t* column = lower_.column.data();
+  Terms<kShortRows> lower{lower_.value.data(), lower_.column.data()};
   if (kShortRows && ordered_) {
     double x[kMaxAnalysed];
     const std::uint32_t* gather = gather_.data();
     const std::uint32_t* count = lowerCount_.data();
     std::size_t k = 0;
     for (; k < leadingLower_; ++k) x[k] = b[gather[k]];
-    for (const std::size_t n = n_; k < n; ++k) {
-      value += count[k];
-      column += count[k];
-      x[k] = subtractTerms<true>(b[gather[k]], value, column, count[k], x);
-    }
+    for (const std::size_t n = n_; k < n; ++k) x[k] = lower.subtractNext(b[gather[k]], count[k], x);
     double* y = x;
     const std::uint32_t* order = order_.data();
     backSubstitute<true>(y, leadingUpper_,
@@ -441,19 +442,15 @@ void LU::substitute(double* b) const {
     return;
   }
   for (const std::uint32_t k : swaps_) std::swap(b[k], b[piv_[k]]);
-  for (const RowCount *r = lowerRows_.data(), *end = r + lowerRows_.size(); r != end; ++r) {
-    value += r->count;
-    column += r->count;
-    b[r->row] = subtractTerms<kShortRows>(b[r->row], value, column, r->count, b);
-  }
+  for (const RowCount *r = lowerRows_.data(), *end = r + lowerRows_.size(); r != end; ++r)
+    b[r->row] = lower.subtractNext(b[r->row], r->count, b);
   backSubstitute<kShortRows>(b, 0, [b](std::size_t k, double v) { b[k] = v; });
 }
 
 template <bool kShortRows, class Store>
 [[gnu::always_inline]] inline void LU::backSubstitute(const double* x, std::size_t plain,
                                                       Store store) const {
-  const double* value = upper_.value.data();
-  const std::uint32_t* column = upper_.column.data();
+  Terms<kShortRows> upper{upper_.value.data(), upper_.column.data()};
   const std::uint32_t* count = upperCount_.data();
   const double* invDiag = invDiag_.data();
   std::size_t k = n_;
@@ -463,9 +460,7 @@ template <bool kShortRows, class Store>
   }
   for (; k > plain;) {
     --k;
-    value += count[k];
-    column += count[k];
-    store(k, subtractTerms<kShortRows>(x[k], value, column, count[k], x) * invDiag[k]);
+    store(k, upper.subtractNext(x[k], count[k], x) * invDiag[k]);
   }
   while (k-- > 0) store(k, x[k] * invDiag[k]);
 }
