@@ -21,6 +21,36 @@ std::uint64_t below(std::uint64_t mask, std::size_t k) {
   return mask & ((std::uint64_t{1} << k) - 1);
 }
 
+// term(i) for i = count, ..., 1 (at most 63, the most entries of a row of an analysed matrix,
+// right of or left of its diagonal), unrolled: entered at `count`, each term(i) with a constant
+// i. The mask leaves such a count as it is and tells the compiler that it is one of the cases.
+template <class Term>
+[[gnu::always_inline]] inline void unrolledDown(std::size_t count, Term term) {
+  static_assert(rt::LU::kMaxAnalysed == 64);
+#define RT_TERM(i) \
+  case (i):        \
+    term(i);       \
+    [[fallthrough]];
+#define RT_TERMS4(i) RT_TERM((i) + 3) RT_TERM((i) + 2) RT_TERM((i) + 1) RT_TERM(i)
+#define RT_TERMS16(i) RT_TERMS4((i) + 12) RT_TERMS4((i) + 8) RT_TERMS4((i) + 4) RT_TERMS4(i)
+  switch (count & 63) {
+    RT_TERM(63)
+    RT_TERM(62)
+    RT_TERM(61)
+    RT_TERMS4(57)
+    RT_TERMS4(53)
+    RT_TERMS4(49)
+    RT_TERMS16(33)
+    RT_TERMS16(17)
+    RT_TERMS16(1)
+    case 0:
+      break;
+  }
+#undef RT_TERMS16
+#undef RT_TERMS4
+#undef RT_TERM
+}
+
 }  // namespace
 
 void LU::setOrdering(bool on) {
@@ -261,15 +291,19 @@ RT_VECTOR_CLONES LU::Reuse LU::eliminateAnalysed() {
     if (!std::isfinite(inv)) return Reuse::NotApplicable;
     invDiag_[k] = inv;
     const double* rowk = lu_.row(k);
-    const std::uint32_t first = pivotRowStart_[k];
-    const std::uint32_t last = pivotRowStart_[k + 1];
+    const std::uint32_t* columns = pivotRow + pivotRowStart_[k + 1];
+    const std::size_t count = pivotRowStart_[k + 1] - pivotRowStart_[k];
     for (std::uint32_t q = eliminatedStart_[k]; q < eliminatedStart_[k + 1]; ++q) {
       double* rowi = lu_.row(eliminated[q]);
       const double m = rowi[k] * inv;
       if (!std::isfinite(m)) return Reuse::NotApplicable;
       rowi[k] = m;
       if (m != 0.0)
-        for (std::uint32_t r = first; r < last; ++r) rowi[pivotRow[r]] -= m * rowk[pivotRow[r]];
+        unrolledDown(
+            count, [&](std::size_t i) __attribute__((always_inline)) {
+              const std::uint32_t j = columns[-static_cast<std::ptrdiff_t>(i)];
+              rowi[j] -= m * rowk[j];
+            });
     }
   }
   return Reuse::Done;
@@ -369,9 +403,7 @@ struct Terms {
   const std::uint32_t* column;
 
   // s minus value[q] * x[column[q]] for the next `count` entries, first to last: a row's dot
-  // product. With short rows (of at most LU::kMaxAnalysed - 1 entries) unrolled, entered at the
-  // number of the row's entries (the mask, which leaves such a number as it is, tells the
-  // compiler that it is one of the cases).
+  // product, unrolled with short rows (of at most LU::kMaxAnalysed - 1 entries).
   [[gnu::always_inline]] double subtractNext(double s, std::uint32_t count, const double* x) {
     const std::size_t c = kShortRows ? count & 63 : count;
     value += c;
@@ -380,29 +412,12 @@ struct Terms {
       const std::uint32_t* j = column - c;
       for (const double* v = value - c; v != value; ++v, ++j) s -= *v * x[*j];
     } else {
-      static_assert(LU::kMaxAnalysed == 64);
-#define RT_TERM(i)                      \
-  case (i):                             \
-    s -= value[-(i)] * x[column[-(i)]]; \
-    [[fallthrough]];
-#define RT_TERMS4(i) RT_TERM((i) + 3) RT_TERM((i) + 2) RT_TERM((i) + 1) RT_TERM(i)
-#define RT_TERMS16(i) RT_TERMS4((i) + 12) RT_TERMS4((i) + 8) RT_TERMS4((i) + 4) RT_TERMS4(i)
-      switch (c) {
-        RT_TERM(63)
-        RT_TERM(62)
-        RT_TERM(61)
-        RT_TERMS4(57)
-        RT_TERMS4(53)
-        RT_TERMS4(49)
-        RT_TERMS16(33)
-        RT_TERMS16(17)
-        RT_TERMS16(1)
-        case 0:
-          break;
-      }
-#undef RT_TERMS16
-#undef RT_TERMS4
-#undef RT_TERM
+      const double* v = value;
+      const std::uint32_t* j = column;
+      unrolledDown(
+          c, [&](std::size_t i) __attribute__((always_inline)) {
+            s -= v[-static_cast<std::ptrdiff_t>(i)] * x[j[-static_cast<std::ptrdiff_t>(i)]];
+          });
     }
     return s;
   }
