@@ -1,8 +1,10 @@
 #include "runtime/linalg/lu.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
+#include "runtime/linalg/lanes.h"
 #include "runtime/linalg/vector_clones.h"
 
 namespace rt {
@@ -379,19 +381,29 @@ void LU::keepNonzeros() {
 
 // keepNonzeros() for the factors of a matrix of the analysed pattern when the last ones kept
 // every entry of the analysis (kept_): the interchanges are the same, and so are the lists
-// unless an entry is zero now. Their values are new; false, with the lists half done, at a zero.
-bool LU::keepValues() {
+// unless an entry is zero now. Their values are new, taken kLanes at a time; false when one is
+// zero.
+RT_VECTOR_CLONES bool LU::keepValues() {
   const double* a = lu_.a.data();
-  const auto take = [a](std::vector<double>& to, const std::vector<std::uint32_t>& from) {
-    double* v = to.data();
-    for (const std::uint32_t f : from) {
-      const double e = a[f];
-      if (e == 0.0) return false;
-      *v++ = e;
-    }
-    return true;
+  bool zero = false;
+  lanes::LaneBits zeros{};
+  const auto take = [a, &zero, &zeros](double* to, const std::vector<std::uint32_t>& from) {
+    const std::uint32_t* f = from.data();
+    lanes::forOverlappingLanes(from.size(), [&]<class V>(std::size_t i) {
+      if constexpr (std::is_same_v<V, double>) {
+        to[i] = a[f[i]];
+        zero |= to[i] == 0.0;
+      } else {
+        V e;
+        for (std::size_t l = 0; l < lanes::kLanes; ++l) e[l] = a[f[i + l]];
+        lanes::store(to + i, e);
+        zeros |= e == 0.0;
+      }
+    });
   };
-  return take(lower_.value, lowerFrom_) && take(upper_.value, upperFrom_);
+  take(lower_.value.data(), lowerFrom_);
+  take(upper_.value.data(), upperFrom_);
+  return !zero && !lanes::any(zeros);
 }
 
 namespace {
