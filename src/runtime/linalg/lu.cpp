@@ -271,32 +271,46 @@ void LU::analyse() {
 // and the same operations in the same order. Entries outside the analysed pattern stay zero,
 // as a finite multiplier times a zero leaves them in the dense elimination.
 RT_VECTOR_CLONES LU::Reuse LU::eliminateAnalysed() {
-  const std::uint32_t* candidates = candidates_.data();
-  const std::uint32_t* eliminated = eliminated_.data();
-  const std::uint32_t* pivotRow = pivotRow_.data();
-  for (std::size_t k = 0; k < n_; ++k) {
+  // The members through local pointers: the stores into the factors might otherwise be taken
+  // for stores into them.
+  const std::size_t n = n_;
+  double* a = lu_.a.data();
+  const double threshold = threshold_;
+  const std::size_t* piv = piv_.data();
+  double* invDiag = invDiag_.data();
+  // The lists of each column k, one after the other: read on from where column k - 1 ended.
+  const std::uint32_t* const candidates = candidates_.data();
+  const std::uint32_t* const eliminated = eliminated_.data();
+  const std::uint32_t* candidate = candidates;
+  const std::uint32_t* row = eliminated;
+  const std::uint32_t* columns = pivotRow_.data();
+  const std::uint32_t* candidatesStart = candidatesStart_.data();
+  const std::uint32_t* eliminatedStart = eliminatedStart_.data();
+  const std::uint32_t* pivotRowStart = pivotRowStart_.data();
+  for (std::size_t k = 0; k < n; ++k) {
+    double* rowk = a + k * n;
     std::size_t p = k;
-    double best = std::abs(lu_(k, k));
-    for (std::uint32_t q = candidatesStart_[k]; q < candidatesStart_[k + 1]; ++q) {
-      const double v = std::abs(lu_(candidates[q], k));
+    double best = std::abs(rowk[k]);
+    for (const std::uint32_t* last = candidates + candidatesStart[k + 1]; candidate != last;
+         ++candidate) {
+      const double v = std::abs(a[*candidate * n + k]);
       if (v > best) {
         best = v;
-        p = candidates[q];
+        p = *candidate;
       }
     }
-    if (p != k && std::abs(lu_(k, k)) >= threshold_ * best) p = k;
+    if (p != k && std::abs(rowk[k]) >= threshold * best) p = k;
     if (!(best > 0.0) || !std::isfinite(best)) return Reuse::Singular;
-    if (p != piv_[k]) return Reuse::NotApplicable;
+    if (p != piv[k]) return Reuse::NotApplicable;
     if (p != k)
-      for (std::size_t j = 0; j < n_; ++j) std::swap(lu_(k, j), lu_(p, j));
-    const double inv = 1.0 / lu_(k, k);
+      for (std::size_t j = 0; j < n; ++j) std::swap(rowk[j], a[p * n + j]);
+    const double inv = 1.0 / rowk[k];
     if (!std::isfinite(inv)) return Reuse::NotApplicable;
-    invDiag_[k] = inv;
-    const double* rowk = lu_.row(k);
-    const std::uint32_t* columns = pivotRow + pivotRowStart_[k + 1];
-    const std::size_t count = pivotRowStart_[k + 1] - pivotRowStart_[k];
-    for (std::uint32_t q = eliminatedStart_[k]; q < eliminatedStart_[k + 1]; ++q) {
-      double* rowi = lu_.row(eliminated[q]);
+    invDiag[k] = inv;
+    const std::size_t count = pivotRowStart[k + 1] - pivotRowStart[k];
+    columns += count;
+    for (const std::uint32_t* last = eliminated + eliminatedStart[k + 1]; row != last; ++row) {
+      double* rowi = a + *row * n;
       const double m = rowi[k] * inv;
       if (!std::isfinite(m)) return Reuse::NotApplicable;
       rowi[k] = m;
