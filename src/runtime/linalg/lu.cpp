@@ -1,8 +1,10 @@
 #include "runtime/linalg/lu.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
+#include "runtime/linalg/lanes.h"
 #include "runtime/linalg/vector_clones.h"
 
 namespace rt {
@@ -19,6 +21,36 @@ std::uint64_t above(std::uint64_t mask, std::size_t k) {
 }
 std::uint64_t below(std::uint64_t mask, std::size_t k) {
   return mask & ((std::uint64_t{1} << k) - 1);
+}
+
+// term(i) for i = count, ..., 1 (at most 63, the most entries of a row of an analysed matrix,
+// right of or left of its diagonal), unrolled: entered at `count`, each term(i) with a constant
+// i. The mask leaves such a count as it is and tells the compiler that it is one of the cases.
+template <class Term>
+[[gnu::always_inline]] inline void unrolledDown(std::size_t count, Term term) {
+  static_assert(rt::LU::kMaxAnalysed == 64);
+#define RT_TERM(i) \
+  case (i):        \
+    term(i);       \
+    [[fallthrough]];
+#define RT_TERMS4(i) RT_TERM((i) + 3) RT_TERM((i) + 2) RT_TERM((i) + 1) RT_TERM(i)
+#define RT_TERMS16(i) RT_TERMS4((i) + 12) RT_TERMS4((i) + 8) RT_TERMS4((i) + 4) RT_TERMS4(i)
+  switch (count & 63) {
+    RT_TERM(63)
+    RT_TERM(62)
+    RT_TERM(61)
+    RT_TERMS4(57)
+    RT_TERMS4(53)
+    RT_TERMS4(49)
+    RT_TERMS16(33)
+    RT_TERMS16(17)
+    RT_TERMS16(1)
+    case 0:
+      break;
+  }
+#undef RT_TERMS16
+#undef RT_TERMS4
+#undef RT_TERM
 }
 
 }  // namespace
@@ -239,37 +271,55 @@ void LU::analyse() {
 // and the same operations in the same order. Entries outside the analysed pattern stay zero,
 // as a finite multiplier times a zero leaves them in the dense elimination.
 RT_VECTOR_CLONES LU::Reuse LU::eliminateAnalysed() {
-  const std::uint32_t* candidates = candidates_.data();
-  const std::uint32_t* eliminated = eliminated_.data();
-  const std::uint32_t* pivotRow = pivotRow_.data();
-  for (std::size_t k = 0; k < n_; ++k) {
+  // The members through local pointers: the stores into the factors might otherwise be taken
+  // for stores into them.
+  const std::size_t n = n_;
+  double* a = lu_.a.data();
+  const double threshold = threshold_;
+  const std::size_t* piv = piv_.data();
+  double* invDiag = invDiag_.data();
+  // The lists of each column k, one after the other: read on from where column k - 1 ended.
+  const std::uint32_t* const candidates = candidates_.data();
+  const std::uint32_t* const eliminated = eliminated_.data();
+  const std::uint32_t* candidate = candidates;
+  const std::uint32_t* row = eliminated;
+  const std::uint32_t* columns = pivotRow_.data();
+  const std::uint32_t* candidatesStart = candidatesStart_.data();
+  const std::uint32_t* eliminatedStart = eliminatedStart_.data();
+  const std::uint32_t* pivotRowStart = pivotRowStart_.data();
+  for (std::size_t k = 0; k < n; ++k) {
+    double* rowk = a + k * n;
     std::size_t p = k;
-    double best = std::abs(lu_(k, k));
-    for (std::uint32_t q = candidatesStart_[k]; q < candidatesStart_[k + 1]; ++q) {
-      const double v = std::abs(lu_(candidates[q], k));
+    double best = std::abs(rowk[k]);
+    for (const std::uint32_t* last = candidates + candidatesStart[k + 1]; candidate != last;
+         ++candidate) {
+      const double v = std::abs(a[*candidate * n + k]);
       if (v > best) {
         best = v;
-        p = candidates[q];
+        p = *candidate;
       }
     }
-    if (p != k && std::abs(lu_(k, k)) >= threshold_ * best) p = k;
+    if (p != k && std::abs(rowk[k]) >= threshold * best) p = k;
     if (!(best > 0.0) || !std::isfinite(best)) return Reuse::Singular;
-    if (p != piv_[k]) return Reuse::NotApplicable;
+    if (p != piv[k]) return Reuse::NotApplicable;
     if (p != k)
-      for (std::size_t j = 0; j < n_; ++j) std::swap(lu_(k, j), lu_(p, j));
-    const double inv = 1.0 / lu_(k, k);
+      for (std::size_t j = 0; j < n; ++j) std::swap(rowk[j], a[p * n + j]);
+    const double inv = 1.0 / rowk[k];
     if (!std::isfinite(inv)) return Reuse::NotApplicable;
-    invDiag_[k] = inv;
-    const double* rowk = lu_.row(k);
-    const std::uint32_t first = pivotRowStart_[k];
-    const std::uint32_t last = pivotRowStart_[k + 1];
-    for (std::uint32_t q = eliminatedStart_[k]; q < eliminatedStart_[k + 1]; ++q) {
-      double* rowi = lu_.row(eliminated[q]);
+    invDiag[k] = inv;
+    const std::size_t count = pivotRowStart[k + 1] - pivotRowStart[k];
+    columns += count;
+    for (const std::uint32_t* last = eliminated + eliminatedStart[k + 1]; row != last; ++row) {
+      double* rowi = a + *row * n;
       const double m = rowi[k] * inv;
       if (!std::isfinite(m)) return Reuse::NotApplicable;
       rowi[k] = m;
       if (m != 0.0)
-        for (std::uint32_t r = first; r < last; ++r) rowi[pivotRow[r]] -= m * rowk[pivotRow[r]];
+        unrolledDown(
+            count, [&](std::size_t i) __attribute__((always_inline)) {
+              const std::uint32_t j = columns[-static_cast<std::ptrdiff_t>(i)];
+              rowi[j] -= m * rowk[j];
+            });
     }
   }
   return Reuse::Done;
@@ -283,17 +333,16 @@ void LU::keepNonzeros() {
   lower_.resize(analysed_ ? lowerColumns_.size() : n_ * n_);
   upper_.resize(analysed_ ? pivotRow_.size() : n_ * n_);
   lowerRows_.resize(n_);
-  lowerEnd_.resize(n_);
-  upperEnd_.resize(n_ + 1);
-  Entry* lower = lower_.data();
-  Entry* upper = upper_.data();
-  const auto keep = [](Entry* to, std::uint32_t& q, double v, std::size_t j) {
-    to[q] = {v, static_cast<std::uint32_t>(j)};
+  lowerCount_.resize(n_);
+  upperCount_.resize(n_);
+  const auto keep = [](Factor& to, std::uint32_t& q, double v, std::size_t j) {
+    to.value[q] = v;
+    to.column[q] = static_cast<std::uint32_t>(j);
     q += v != 0.0;
   };
   if (analysed_) {
-    lowerFrom_.resize(lower_.size());
-    upperFrom_.resize(upper_.size());
+    lowerFrom_.resize(lower_.value.size());
+    upperFrom_.resize(upper_.value.size());
   }
   std::uint32_t q = 0, rows = 0;
   for (std::size_t k = 0; k < n_; ++k) {
@@ -302,34 +351,38 @@ void LU::keepNonzeros() {
     if (analysed_)
       for (std::uint32_t c = lowerColumnsStart_[k]; c < lowerColumnsStart_[k + 1]; ++c) {
         lowerFrom_[q] = static_cast<std::uint32_t>(k * n_ + lowerColumns_[c]);
-        keep(lower, q, rowk[lowerColumns_[c]], lowerColumns_[c]);
+        keep(lower_, q, rowk[lowerColumns_[c]], lowerColumns_[c]);
       }
     else
-      for (std::size_t j = 0; j < k; ++j) keep(lower, q, rowk[j], j);
-    if (q != first) lowerRows_[rows++] = {static_cast<std::uint32_t>(k), q};
-    if (ordered_) lowerEnd_[k] = q;
+      for (std::size_t j = 0; j < k; ++j) keep(lower_, q, rowk[j], j);
+    if (q != first) lowerRows_[rows++] = {static_cast<std::uint32_t>(k), q - first};
+    lowerCount_[k] = q - first;
   }
   lower_.resize(q);
   lowerRows_.resize(rows);
   q = 0;
-  upperEnd_[n_] = 0;
   for (std::size_t k = n_; k-- > 0;) {
     const double* rowk = lu_.row(k);
+    const std::uint32_t first = q;
     if (analysed_)
       for (std::uint32_t c = pivotRowStart_[k]; c < pivotRowStart_[k + 1]; ++c) {
         upperFrom_[q] = static_cast<std::uint32_t>(k * n_ + pivotRow_[c]);
-        keep(upper, q, rowk[pivotRow_[c]], pivotRow_[c]);
+        keep(upper_, q, rowk[pivotRow_[c]], pivotRow_[c]);
       }
     else
-      for (std::size_t j = k + 1; j < n_; ++j) keep(upper, q, rowk[j], j);
-    upperEnd_[k] = q;
+      for (std::size_t j = k + 1; j < n_; ++j) keep(upper_, q, rowk[j], j);
+    upperCount_[k] = q - first;
   }
-  kept_ = analysed_ && lower_.size() == lowerFrom_.size() && q == upperFrom_.size();
+  kept_ = analysed_ && lower_.value.size() == lowerFrom_.size() && q == upperFrom_.size();
   leadingLower_ = 0;
   if (ordered_)
-    while (leadingLower_ < n_ && lowerEnd_[leadingLower_] == 0) ++leadingLower_;
+    while (leadingLower_ < n_ && lowerCount_[leadingLower_] == 0) ++leadingLower_;
   leadingUpper_ = 0;
-  while (leadingUpper_ < n_ && upperEnd_[leadingUpper_ + 1] == q) ++leadingUpper_;
+  while (leadingUpper_ < n_ && upperCount_[leadingUpper_] == 0) ++leadingUpper_;
+  const std::size_t withEntries = n_ - (ordered_ ? leadingUpper_ : 0);
+  trailingUpper_ = 0;
+  while (trailingUpper_ < withEntries && upperCount_[n_ - 1 - trailingUpper_] == 0)
+    ++trailingUpper_;
   upper_.resize(q);
   swaps_.clear();
   for (std::size_t k = 0; k < n_; ++k)
@@ -342,71 +395,115 @@ void LU::keepNonzeros() {
 
 // keepNonzeros() for the factors of a matrix of the analysed pattern when the last ones kept
 // every entry of the analysis (kept_): the interchanges are the same, and so are the lists
-// unless an entry is zero now. Their values are new; false when one is zero.
-bool LU::keepValues() {
+// unless an entry is zero now. Their values are new, taken kLanes at a time; false when one is
+// zero.
+RT_VECTOR_CLONES bool LU::keepValues() {
   const double* a = lu_.a.data();
   bool zero = false;
-  const auto take = [a, &zero](std::vector<Entry>& to, const std::vector<std::uint32_t>& from) {
-    Entry* e = to.data();
-    for (const std::uint32_t f : from) {
-      const double v = a[f];
-      (e++)->value = v;
-      zero |= v == 0.0;
-    }
+  lanes::LaneBits zeros{};
+  const auto take = [a, &zero, &zeros](double* to, const std::vector<std::uint32_t>& from) {
+    const std::uint32_t* f = from.data();
+    lanes::forOverlappingLanes(from.size(), [&]<class V>(std::size_t i) {
+      if constexpr (std::is_same_v<V, double>) {
+        to[i] = a[f[i]];
+        zero |= to[i] == 0.0;
+      } else {
+        V e;
+        for (std::size_t l = 0; l < lanes::kLanes; ++l) e[l] = a[f[i + l]];
+        lanes::store(to + i, e);
+        zeros |= e == 0.0;
+      }
+    });
   };
-  take(lower_, lowerFrom_);
-  take(upper_, upperFrom_);
-  return !zero;
+  take(lower_.value.data(), lowerFrom_);
+  take(upper_.value.data(), upperFrom_);
+  return !zero && !lanes::any(zeros);
 }
+
+namespace {
+
+// The entries of a factor's rows in the order the substitutions take them.
+template <bool kShortRows>
+struct Terms {
+  const double* value;
+  const std::uint32_t* column;
+
+  // s minus value[q] * x[column[q]] for the next `count` entries, first to last: a row's dot
+  // product, unrolled with short rows (of at most LU::kMaxAnalysed - 1 entries).
+  [[gnu::always_inline]] double subtractNext(double s, std::uint32_t count, const double* x) {
+    const std::size_t c = kShortRows ? count & 63 : count;
+    value += c;
+    column += c;
+    if constexpr (!kShortRows) {
+      const std::uint32_t* j = column - c;
+      for (const double* v = value - c; v != value; ++v, ++j) s -= *v * x[*j];
+    } else {
+      const double* v = value;
+      const std::uint32_t* j = column;
+      unrolledDown(
+          c, [&](std::size_t i) __attribute__((always_inline)) {
+            s -= v[-static_cast<std::ptrdiff_t>(i)] * x[j[-static_cast<std::ptrdiff_t>(i)]];
+          });
+    }
+    return s;
+  }
+};
+
+}  // namespace
 
 // Forward and back substitution. Every b[k] subtracts its terms in column order, as the dense
 // dot product does; a term with a zero factor leaves the sum as it is (up to the sign of a zero
 // sum), so the result is the dense one's. The row interchanges come first: those of later
 // columns never touch the rows already passed. With an order, they and the order are one
 // gather of b, on the way into forward substitution, and the solution is scattered back by the
-// order on the way out of back substitution. With an order, the first rows of L and of U
-// that have no entries skip the loop over them (the first `plain` rows of U in backSubstitute).
+// order on the way out of back substitution. The last rows of U without entries, and with an
+// order the first rows of L and of U without entries (the first `plain` rows of U in
+// backSubstitute), skip the dot product.
 void LU::solve(double* b) const {
-  if (ordered_) {
+  if (n_ <= kMaxAnalysed) substitute<true>(b);
+  else substitute<false>(b);
+}
+
+// The loops read the members through local pointers: the stores into b might otherwise be taken
+// for stores into them.
+template <bool kShortRows>
+void LU::substitute(double* b) const {
+  Terms<kShortRows> lower{lower_.value.data(), lower_.column.data()};
+  if (kShortRows && ordered_) {
     double x[kMaxAnalysed];
-    const Entry* e = lower_.data();
+    const std::uint32_t* gather = gather_.data();
+    const std::uint32_t* count = lowerCount_.data();
     std::size_t k = 0;
-    for (; k < leadingLower_; ++k) x[k] = b[gather_[k]];
-    for (; k < n_; ++k) {
-      const Entry* end = lower_.data() + lowerEnd_[k];
-      double s = b[gather_[k]];
-      for (; e != end; ++e) s -= e->value * x[e->column];
-      x[k] = s;
-    }
+    for (; k < leadingLower_; ++k) x[k] = b[gather[k]];
+    for (const std::size_t n = n_; k < n; ++k) x[k] = lower.subtractNext(b[gather[k]], count[k], x);
     double* y = x;
-    backSubstitute(y, leadingUpper_,
-                   [this, y, b](std::size_t k, double v) { y[k] = b[order_[k]] = v; });
+    const std::uint32_t* order = order_.data();
+    backSubstitute<true>(y, leadingUpper_,
+                         [order, y, b](std::size_t k, double v) { y[k] = b[order[k]] = v; });
     return;
   }
   for (const std::uint32_t k : swaps_) std::swap(b[k], b[piv_[k]]);
-  const Entry* e = lower_.data();
-  for (const RowEnd& r : lowerRows_) {
-    const Entry* end = lower_.data() + r.end;
-    double s = b[r.row];
-    do s -= e->value * b[e->column];
-    while (++e != end);
-    b[r.row] = s;
-  }
-  backSubstitute(b, 0, [b](std::size_t k, double v) { b[k] = v; });
+  for (const RowCount *r = lowerRows_.data(), *end = r + lowerRows_.size(); r != end; ++r)
+    b[r->row] = lower.subtractNext(b[r->row], r->count, b);
+  backSubstitute<kShortRows>(b, 0, [b](std::size_t k, double v) { b[k] = v; });
 }
 
-template <class Store>
-void LU::backSubstitute(const double* x, std::size_t plain, Store store) const {
-  const Entry* e = upper_.data();
+template <bool kShortRows, class Store>
+[[gnu::always_inline]] inline void LU::backSubstitute(const double* x, std::size_t plain,
+                                                      Store store) const {
+  Terms<kShortRows> upper{upper_.value.data(), upper_.column.data()};
+  const std::uint32_t* count = upperCount_.data();
+  const double* invDiag = invDiag_.data();
   std::size_t k = n_;
+  for (const std::size_t last = n_ - trailingUpper_; k > last;) {
+    --k;
+    store(k, x[k] * invDiag[k]);
+  }
   for (; k > plain;) {
     --k;
-    const Entry* end = upper_.data() + upperEnd_[k];
-    double s = x[k];
-    for (; e != end; ++e) s -= e->value * x[e->column];
-    store(k, s * invDiag_[k]);
+    store(k, upper.subtractNext(x[k], count[k], x) * invDiag[k]);
   }
-  while (k-- > 0) store(k, x[k] * invDiag_[k]);
+  while (k-- > 0) store(k, x[k] * invDiag[k]);
 }
 
 }  // namespace rt

@@ -52,7 +52,7 @@ class LU {
   std::size_t size() const { return n_; }
   // The nonzeros of the factors off the diagonal (what a substitution visits), and the number
   // of factorisations that reused the analysis of an earlier one.
-  std::size_t nonzeros() const { return lower_.size() + upper_.size(); }
+  std::size_t nonzeros() const { return lower_.value.size() + upper_.value.size(); }
   long reusedAnalyses() const { return reused_; }
 
  private:
@@ -67,9 +67,6 @@ class LU {
   void chooseOrder();
   void permute(const DenseMatrix& A);
   void permutePattern();
-  template <class Store>
-  void backSubstitute(const double* x, std::size_t plain, Store store) const;
-
   std::size_t n_ = 0;
   DenseMatrix lu_;
   std::vector<std::size_t> piv_;
@@ -89,24 +86,33 @@ class LU {
   };
   std::vector<Load> loads_;
 
-  // The factors' off-diagonal nonzeros, in column order within a row. Forward substitution
-  // visits the rows of L that have some, each with the end of its entries in lower_; back
-  // substitution every row of U from the last, row k's entries ending at upperEnd_[k] of upper_
-  // (and starting at upperEnd_[k + 1]). The row interchanges (k, piv_[k]) with piv_[k] != k
-  // are in swaps_.
-  struct Entry {
-    double value;
-    std::uint32_t column;
+  // The factors' off-diagonal nonzeros, in column order within a row, the rows in the order the
+  // substitutions take them: values and columns in arrays of their own. Forward substitution
+  // visits the rows of L that have some, each with the number of its entries; back substitution
+  // every row of U from the last, row k with upperCount_[k] entries. The row interchanges
+  // (k, piv_[k]) with piv_[k] != k are in swaps_.
+  struct Factor {
+    std::vector<double> value;
+    std::vector<std::uint32_t> column;
+    void resize(std::size_t size) {
+      value.resize(size);
+      column.resize(size);
+    }
   };
-  struct RowEnd {
-    std::uint32_t row, end;
+  struct RowCount {
+    std::uint32_t row, count;
   };
-  std::vector<Entry> lower_, upper_;
-  std::vector<RowEnd> lowerRows_;
-  std::vector<std::uint32_t> upperEnd_, swaps_;
-  std::vector<std::uint32_t> lowerEnd_;  // with an order: the end of every row's entries
-  // The first rows without entries: of L with an order, and of U.
-  std::size_t leadingLower_ = 0, leadingUpper_ = 0;
+  template <bool kShortRows>
+  void substitute(double* b) const;
+  template <bool kShortRows, class Store>
+  void backSubstitute(const double* x, std::size_t plain, Store store) const;
+  Factor lower_, upper_;
+  std::vector<RowCount> lowerRows_;
+  std::vector<std::uint32_t> upperCount_, swaps_;
+  std::vector<std::uint32_t> lowerCount_;  // with an order: the number of every row's entries
+  // The first rows without entries: of L with an order, and of U; and the last rows of U without
+  // entries (up to the first ones with an order).
+  std::size_t leadingLower_ = 0, leadingUpper_ = 0, trailingUpper_ = 0;
   // With an analysis whose entries of the factors were all nonzero the last time (kept_), where
   // in lu_ each entry of lower_ and upper_ comes from: the factors of the next matrix of the
   // pattern, if they have no zero either, take the same lists with new values.

@@ -8,11 +8,12 @@
 
 namespace {
 
-// Solves A x = A * xTrue for random well-conditioned systems of several sizes.
+// Solves A x = A * xTrue for random well-conditioned systems of several sizes: up to the largest
+// analysed one (rows of U of 63 entries) and past it.
 TEST(LU, SolvesRandomSystemsToRoundingAccuracy) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
-  for (std::size_t n : {1u, 2u, 5u, 21u, 63u}) {
+  for (std::size_t n : {1u, 2u, 5u, 21u, 63u, 64u, 80u}) {
     rt::DenseMatrix A(n, n);
     for (double& a : A.a) a = u(rng);
     for (std::size_t i = 0; i < n; ++i) A(i, i) += 0.5 * static_cast<double>(n);
@@ -125,28 +126,38 @@ std::vector<std::uint64_t> patternOf(const rt::DenseMatrix& A) {
 
 // Matrices of one pattern whose factors lose an entry to cancellation (U(1, 2) = 0.5 - 0.5 * 1)
 // and regain it: factored in turn with their patterns given, they solve with the bits and the
-// nonzeros of a fresh factorisation of each.
+// nonzeros of a fresh factorisation of each. In 3 rows the factors have a few entries; in 6 (a
+// chain below, a full first row) enough to be taken several at a time.
 TEST(LU, ReusedAnalysisFollowsAnEntryThatCancels) {
-  rt::DenseMatrix A(3, 3);
-  A.a = {2, 1, 1, 1, 3, 0.7, 0, 1, 4};
-  rt::LU reusing;
-  std::size_t full = 0;
-  for (const double a12 : {0.7, 0.5, 0.7, 0.6}) {
-    A(1, 2) = a12;
-    rt::LU fresh;
-    ASSERT_TRUE(fresh.factor(A));
-    ASSERT_TRUE(reusing.factor(A, patternOf(A).data()));
-    if (a12 == 0.7) full = fresh.nonzeros();
-    if (a12 == 0.5) {
-      EXPECT_EQ(fresh.nonzeros(), full - 1);
+  for (const std::size_t n : {3u, 6u}) {
+    rt::DenseMatrix A(n, n);
+    A(0, 0) = 2, A(0, 1) = 1, A(0, 2) = 1, A(1, 0) = 1, A(1, 1) = 3, A(2, 1) = 1, A(2, 2) = 4;
+    for (std::size_t i = 3; i < n; ++i) {
+      A(0, i) = 0.25;
+      A(i, i - 1) = 1.0;
+      A(i, i) = 4.0;
     }
-    EXPECT_EQ(reusing.nonzeros(), fresh.nonzeros()) << "a12 " << a12;
-    std::vector<double> x = {1.0, -2.0, 3.0}, y = x;
-    fresh.solve(x);
-    reusing.solve(y);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(x[i], y[i]) << "a12 " << a12 << ", i " << i;
+    rt::LU reusing;
+    std::size_t full = 0;
+    for (const double a12 : {0.7, 0.5, 0.7, 0.6}) {
+      A(1, 2) = a12;
+      rt::LU fresh;
+      ASSERT_TRUE(fresh.factor(A));
+      ASSERT_TRUE(reusing.factor(A, patternOf(A).data()));
+      if (a12 == 0.7) full = fresh.nonzeros();
+      if (a12 == 0.5) {
+        EXPECT_EQ(fresh.nonzeros(), full - 1) << "n " << n;
+      }
+      EXPECT_EQ(reusing.nonzeros(), fresh.nonzeros()) << "n " << n << ", a12 " << a12;
+      std::vector<double> x(n), y(n);
+      for (std::size_t i = 0; i < n; ++i) x[i] = y[i] = 1.0 - 0.75 * static_cast<double>(i);
+      fresh.solve(x);
+      reusing.solve(y);
+      for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(x[i], y[i]) << "n " << n << ", a12 " << a12 << ", i " << i;
+    }
+    EXPECT_EQ(reusing.reusedAnalyses(), 3) << "n " << n;
   }
-  EXPECT_EQ(reusing.reusedAnalyses(), 3);
 }
 
 // An arrow: a full first row and column and the diagonal. Eliminated in the natural order it
