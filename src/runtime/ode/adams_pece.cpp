@@ -90,13 +90,50 @@ constexpr std::array<double, kSize> kPowerOfTwo = [] {
 // Loops whose length is one of a few small counts take it as a compile-time constant:
 // kernel(std::integral_constant<int, K>{}) runs for K == k, 1 <= k <= Max. The loops over the
 // differences and the coefficients then unroll, and the one over the components vectorises with
-// its sums kept in registers.
+// its sums kept in registers. One jump on a table of the counts finds the kernel.
 template <int Max, class Kernel>
 [[gnu::always_inline]] inline void withCount(int k, Kernel&& kernel) {
-  [&]<int... Ks>(std::integer_sequence<int, Ks...>) __attribute__((always_inline)) {
-    ((k == Ks + 1 ? kernel(std::integral_constant<int, Ks + 1>{}) : void()), ...);
+  static_assert(Max <= kMaxOrder + 1);
+  switch (k) {
+#define RT_COUNT_CASE(K)                                              \
+  case K:                                                             \
+    if constexpr (K <= Max) kernel(std::integral_constant<int, K>{}); \
+    break;
+    RT_COUNT_CASE(1)
+    RT_COUNT_CASE(2)
+    RT_COUNT_CASE(3)
+    RT_COUNT_CASE(4)
+    RT_COUNT_CASE(5)
+    RT_COUNT_CASE(6)
+    RT_COUNT_CASE(7)
+    RT_COUNT_CASE(8)
+    RT_COUNT_CASE(9)
+    RT_COUNT_CASE(10)
+    RT_COUNT_CASE(11)
+    RT_COUNT_CASE(12)
+    RT_COUNT_CASE(13)
+#undef RT_COUNT_CASE
+    default:
+      break;
   }
-  (std::make_integer_sequence<int, Max>{});
+}
+
+// beta_i phi_i. Where every beta_i of the step is exactly 1 (the last steps had the trial's
+// size to the bit), `Unit` takes phi_i as it stands: the product it saves is phi_i exactly.
+template <bool Unit>
+[[gnu::always_inline]] inline double scaled(double beta, double phi) {
+  if constexpr (Unit) return phi;
+  else return beta * phi;
+}
+
+// kernel(count, unit) with count as in withCount and unit the compile-time form of `unit`.
+template <int Max, class Kernel>
+[[gnu::always_inline]] inline void withCountAndUnit(int k, bool unit, Kernel&& kernel) {
+  withCount<Max>(
+      k, [&](auto count) __attribute__((always_inline)) {
+        if (unit) kernel(count, std::true_type{});
+        else kernel(count, std::false_type{});
+      });
 }
 
 // out[i] = integral over s in [0, 1] of prod_{j=1}^{i-1} (a[j] s + b[j]), for i = 1..count,
@@ -126,16 +163,18 @@ RT_VECTOR_CLONES void integrateProducts(const double* a, const double* b, int co
 }
 
 // The predictor p = y + h sum_{i=k..1} g_i phi*_i and sumF = sum_{i=k..1} phi*_i, with
-// phi*_i = beta_i phi_i; both sums start at 0.0 and add the terms in that order.
-RT_VECTOR_CLONES void predict(int k, std::size_t n, const double* beta, const double* g,
-                              const double* __restrict phi, const double* __restrict y, double h,
-                              double* __restrict p, double* __restrict sumF) {
-  withCount<kMaxOrder>(
-      k, [&](auto count) __attribute__((always_inline)) {
+// phi*_i = beta_i phi_i; both sums start at 0.0 and add the terms in that order. `unitBeta`:
+// every beta_i is 1.
+RT_VECTOR_CLONES void predict(int k, bool unitBeta, std::size_t n, const double* beta,
+                              const double* g, const double* __restrict phi,
+                              const double* __restrict y, double h, double* __restrict p,
+                              double* __restrict sumF) {
+  withCountAndUnit<kMaxOrder>(
+      k, unitBeta, [&](auto count, auto unit) __attribute__((always_inline)) {
         for (std::size_t l = 0; l < n; ++l) {
           double sp = 0.0, sf = 0.0;
           for (int i = count; i >= 1; --i) {
-            const double ps = beta[i] * phi[i * n + l];
+            const double ps = scaled<unit>(beta[i], phi[i * n + l]);
             sp += g[i] * ps;
             sf += ps;
           }
@@ -154,14 +193,15 @@ struct TrialNorms {
 
 // e = fp - sumF and the extrapolated corrector yc = p + hg e, with the norms above (lastTop from
 // betaTop = beta_{k+1}).
-RT_VECTOR_CLONES TrialNorms estimate(int k, std::size_t n, const double* __restrict fp,
-                                     const double* __restrict sumF, const double* __restrict y,
-                                     const double* __restrict p, const double* __restrict phi,
-                                     const double* beta, double betaTop, double hg, double relTol,
-                                     double absTol, double* __restrict yc) {
+RT_VECTOR_CLONES TrialNorms estimate(int k, bool unitBeta, std::size_t n,
+                                     const double* __restrict fp, const double* __restrict sumF,
+                                     const double* __restrict y, const double* __restrict p,
+                                     const double* __restrict phi, const double* beta,
+                                     double betaTop, double hg, double relTol, double absTol,
+                                     double* __restrict yc) {
   TrialNorms norms;
-  withCount<kMaxOrder>(
-      k, [&](auto count) __attribute__((always_inline)) {
+  withCountAndUnit<kMaxOrder>(
+      k, unitBeta, [&](auto count, auto unit) __attribute__((always_inline)) {
         constexpr int K = count;
         for (std::size_t l = 0; l < n; ++l) {
           const double e = fp[l] - sumF[l];
@@ -169,9 +209,10 @@ RT_VECTOR_CLONES TrialNorms estimate(int k, std::size_t n, const double* __restr
           yc[l] = p[l] + hg * e;
           norms.e.add(e, w);
           if constexpr (K >= 2) {
-            const double lower1 = e + beta[K] * phi[K * n + l];
+            const double lower1 = e + scaled<unit>(beta[K], phi[K * n + l]);
             norms.lower1.add(lower1, w);
-            if constexpr (K >= 3) norms.lower2.add(lower1 + beta[K - 1] * phi[(K - 1) * n + l], w);
+            if constexpr (K >= 3)
+              norms.lower2.add(lower1 + scaled<unit>(beta[K - 1], phi[(K - 1) * n + l]), w);
           }
           norms.lastTop.add(betaTop * phi[(K + 1) * n + l], w);
         }
@@ -182,13 +223,14 @@ RT_VECTOR_CLONES TrialNorms estimate(int k, std::size_t n, const double* __restr
 // The differences at the new point into `next`: phi_{k+1} = fNew - sumF, phi_{k+2} = phi_{k+1}
 // minus the old phi_{k+1}, and phi_i = phi_{i+1} + phi*_i for i = k .. 1. Where `weigh`,
 // returns the norm of phi_{k+2} with the weights of y, the new solution.
-RT_VECTOR_CLONES double updateDifferences(int k, std::size_t n, const double* __restrict fNew,
+RT_VECTOR_CLONES double updateDifferences(int k, bool unitBeta, std::size_t n,
+                                          const double* __restrict fNew,
                                           const double* __restrict sumF, const double* beta,
                                           const double* __restrict phi, double* __restrict next,
                                           const double* __restrict y, bool weigh, double relTol,
                                           double absTol) {
   lanes::MaxRatio top;
-  const auto rows = [&](auto count, auto weighs) __attribute__((always_inline)) {
+  const auto rows = [&](auto count, auto unit, auto weighs) __attribute__((always_inline)) {
     constexpr int K = count;
     RT_DISJOINT_ROWS
     for (std::size_t l = 0; l < n; ++l) {
@@ -198,16 +240,16 @@ RT_VECTOR_CLONES double updateDifferences(int k, std::size_t n, const double* __
       next[(K + 1) * n + l] = d;
       double sum = d;
       for (int i = K; i >= 1; --i) {
-        sum = sum + beta[i] * phi[i * n + l];
+        sum = sum + scaled<unit>(beta[i], phi[i * n + l]);
         next[i * n + l] = sum;
       }
       if constexpr (weighs) top.add(above, errorWeight(std::abs(y[l]), relTol, absTol));
     }
   };
-  withCount<kMaxOrder>(
-      k, [&](auto count) __attribute__((always_inline)) {
-        if (weigh) rows(count, std::true_type{});
-        else rows(count, std::false_type{});
+  withCountAndUnit<kMaxOrder>(
+      k, unitBeta, [&](auto count, auto unit) __attribute__((always_inline)) {
+        if (weigh) rows(count, unit, std::true_type{});
+        else rows(count, unit, std::false_type{});
       });
   return top.value();
 }
@@ -235,6 +277,7 @@ struct StepCoefficients {
   double h = 0;
   std::array<double, kSize> psi{};
   std::array<double, kSize> beta{}, sigma{}, g{};
+  bool unitBeta = false;  // beta_i == 1 exactly for every i <= order
 };
 
 class AdamsPece final : public Stepper {
@@ -280,7 +323,8 @@ class AdamsPece final : public Stepper {
     if (ns_ <= kOld_) ++ns_;
 
     const StepCoefficients& c = coefficients(h, k);
-    predict(k, n_, c.beta.data(), c.g.data(), phi_.data(), y_.data(), h, p_.data(), fsum_.data());
+    predict(k, c.unitBeta, n_, c.beta.data(), c.g.data(), phi_.data(), y_.data(), h, p_.data(),
+            fsum_.data());
     // Evaluate.
     problem.eval(tNew, p_, fp_);
 
@@ -290,8 +334,8 @@ class AdamsPece final : public Stepper {
     const double betaTop = jump ? c.beta[k] * (h + psi_[k - 1]) / psi_[k] : 0.0;
     const double hg = h * c.g[k + 1];
     const TrialNorms norms =
-        estimate(k, n_, fp_.data(), fsum_.data(), y_.data(), p_.data(), phi_.data(), c.beta.data(),
-                 betaTop, hg, control_.relTol, control_.absTol, yCorrected_.data());
+        estimate(k, c.unitBeta, n_, fp_.data(), fsum_.data(), y_.data(), p_.data(), phi_.data(),
+                 c.beta.data(), betaTop, hg, control_.relTol, control_.absTol, yCorrected_.data());
     const double absH = std::abs(h);
     normE_ = norms.e.value();
     double err = absH * std::abs(c.g[k] - c.g[k + 1]) * normE_;
@@ -319,9 +363,9 @@ class AdamsPece final : public Stepper {
     // The estimate of order k + 1 that sizeAfterAcceptance may weigh, with the weights of the
     // new solution.
     const bool weighUp = k + 1 <= ns_;
-    normUp_ =
-        updateDifferences(k, n_, fNew_.data(), fsum_.data(), coef_.beta.data(), phi_.data(),
-                          phiNext_.data(), y_.data(), weighUp, control_.relTol, control_.absTol);
+    normUp_ = updateDifferences(k, coef_.unitBeta, n_, fNew_.data(), fsum_.data(),
+                                coef_.beta.data(), phi_.data(), phiNext_.data(), y_.data(), weighUp,
+                                control_.relTol, control_.absTol);
     phi_.swap(phiNext_);
     for (int i = kSize - 1; i >= 2; --i) psi_[i] = h + psi_[i - 1];
     psi_[1] = h;
@@ -426,6 +470,8 @@ class AdamsPece final : public Stepper {
       b[i] = 1.0 - alpha[i];
     }
     integrateProducts(alpha.data(), b.data(), k + 1, c.g.data());
+    c.unitBeta = std::all_of(c.beta.begin() + 1, c.beta.begin() + k + 1,
+                             [](double beta) { return beta == 1.0; });
     c.h = h;
     c.order = k;
     c.psi = psi_;
