@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -189,6 +190,7 @@ RT_VECTOR_CLONES void predict(int k, bool unitBeta, std::size_t n, const double*
 // leave (for k >= 2 and 3); and of beta_{k+1} phi_{k+1}, the last step's k+1-st difference.
 struct TrialNorms {
   lanes::MaxRatio e, lower1, lower2, lastTop;
+  std::int64_t nonFinite = 0;  // all ones once a value of yc was not finite
 };
 
 // e = fp - sumF and the extrapolated corrector yc = p + hg e, with the norms above (lastTop from
@@ -206,7 +208,11 @@ RT_VECTOR_CLONES TrialNorms estimate(int k, bool unitBeta, std::size_t n,
         for (std::size_t l = 0; l < n; ++l) {
           const double e = fp[l] - sumF[l];
           const double w = errorWeight(std::max(std::abs(y[l]), std::abs(p[l])), relTol, absTol);
-          yc[l] = p[l] + hg * e;
+          const double corrected = p[l] + hg * e;
+          yc[l] = corrected;
+          // corrected - corrected is 0 for a finite value and NaN otherwise.
+          const double zero = corrected - corrected;
+          norms.nonFinite |= -static_cast<std::int64_t>(zero != zero);
           norms.e.add(e, w);
           if constexpr (K >= 2) {
             const double lower1 = e + scaled<unit>(beta[K], phi[K * n + l]);
@@ -352,8 +358,8 @@ class AdamsPece final : public Stepper {
     // Take the corrected value, then evaluate there.
     std::swap(yNew_, yCorrected_);
     problem.eval(tNew, yNew_, fNew_);
-    if (!allFinite(fNew_)) return {TrialOutcome::NonFinite};
-    return {TrialOutcome::Ok, err};
+    if (!allFinite(fNew_) || norms.nonFinite) return {TrialOutcome::NonFinite};
+    return {TrialOutcome::Ok, err, true};
   }
 
   // Accept: new differences phi_i(n+1) = f_{n+1} - sum_{j<i} phi*_j(n).
@@ -367,8 +373,11 @@ class AdamsPece final : public Stepper {
                                 coef_.beta.data(), phi_.data(), phiNext_.data(), y_.data(), weighUp,
                                 control_.relTol, control_.absTol);
     phi_.swap(phiNext_);
-    for (int i = kSize - 1; i >= 2; --i) psi_[i] = h + psi_[i - 1];
-    psi_[1] = h;
+    std::array<double, kSize> psiNew;
+    psiNew[0] = psi_[0];
+    psiNew[1] = h;
+    for (int i = 2; i < kSize; ++i) psiNew[i] = h + psi_[i - 1];
+    psi_ = psiNew;
     ++stepsTaken_;
     kOld_ = k;
     hOld_ = trial.absh;
