@@ -77,21 +77,18 @@ constexpr std::array<double, kSize> kPowerOfTwo = [] {
   return p;
 }();
 
-// The loops that write several rows of one array: the rows never overlap, which the compiler
-// cannot tell from a row length known only at run time. And the loops of a compile-time length
-// that are to unroll completely.
+// The loops of a compile-time length that are to unroll completely.
 #if defined(__GNUC__) && !defined(__clang__)
-#define RT_DISJOINT_ROWS _Pragma("GCC ivdep")
 #define RT_UNROLL _Pragma("GCC unroll 16")
 #else
-#define RT_DISJOINT_ROWS
 #define RT_UNROLL
 #endif
 
 // Loops whose length is one of a few small counts take it as a compile-time constant:
 // kernel(std::integral_constant<int, K>{}) runs for K == k, 1 <= k <= Max. The loops over the
-// differences and the coefficients then unroll, and the one over the components vectorises with
-// its sums kept in registers. One jump on a table of the counts finds the kernel.
+// differences and the coefficients then unroll, and the one over the components, kLanes at a
+// time (runtime/linalg/lanes.h: the same operations on each component as one by one), keeps its
+// sums in registers. One jump on a table of the counts finds the kernel.
 template <int Max, class Kernel>
 [[gnu::always_inline]] inline void withCount(int k, Kernel&& kernel) {
   static_assert(Max <= kMaxOrder + 1);
@@ -121,11 +118,14 @@ template <int Max, class Kernel>
 
 // beta_i phi_i. Where every beta_i of the step is exactly 1 (the last steps had the trial's
 // size to the bit), `Unit` takes phi_i as it stands: the product it saves is phi_i exactly.
-template <bool Unit>
-[[gnu::always_inline]] inline double scaled(double beta, double phi) {
+template <bool Unit, class V>
+[[gnu::always_inline]] inline V scaled(double beta, const V& phi) {
   if constexpr (Unit) return phi;
   else return beta * phi;
 }
+
+using lanes::load;
+using lanes::store;
 
 // kernel(count, unit) with count as in withCount and unit the compile-time form of `unit`.
 template <int Max, class Kernel>
@@ -172,16 +172,17 @@ RT_VECTOR_CLONES void predict(int k, bool unitBeta, std::size_t n, const double*
                               double* __restrict sumF) {
   withCountAndUnit<kMaxOrder>(
       k, unitBeta, [&](auto count, auto unit) __attribute__((always_inline)) {
-        for (std::size_t l = 0; l < n; ++l) {
-          double sp = 0.0, sf = 0.0;
-          for (int i = count; i >= 1; --i) {
-            const double ps = scaled<unit>(beta[i], phi[i * n + l]);
-            sp += g[i] * ps;
-            sf += ps;
-          }
-          p[l] = y[l] + h * sp;
-          sumF[l] = sf;
-        }
+        lanes::forOverlappingLanes(
+            n, [&]<class V>(std::size_t l) __attribute__((always_inline)) {
+              V sp{}, sf{};
+              for (int i = count; i >= 1; --i) {
+                const V ps = scaled<unit>(beta[i], load<V>(phi + i * n + l));
+                sp += g[i] * ps;
+                sf += ps;
+              }
+              store(p + l, load<V>(y + l) + h * sp);
+              store(sumF + l, sf);
+            });
       });
 }
 
@@ -190,7 +191,10 @@ RT_VECTOR_CLONES void predict(int k, bool unitBeta, std::size_t n, const double*
 // leave (for k >= 2 and 3); and of beta_{k+1} phi_{k+1}, the last step's k+1-st difference.
 struct TrialNorms {
   lanes::MaxRatio e, lower1, lower2, lastTop;
-  std::int64_t nonFinite = 0;  // all ones once a value of yc was not finite
+  // Where a value of yc was not finite: in a lane, or in a single component.
+  lanes::LaneBits nonFiniteLanes{};
+  bool nonFiniteSingle = false;
+  bool nonFinite() const { return nonFiniteSingle || lanes::any(nonFiniteLanes); }
 };
 
 // e = fp - sumF and the extrapolated corrector yc = p + hg e, with the norms above (lastTop from
@@ -205,23 +209,27 @@ RT_VECTOR_CLONES TrialNorms estimate(int k, bool unitBeta, std::size_t n,
   withCountAndUnit<kMaxOrder>(
       k, unitBeta, [&](auto count, auto unit) __attribute__((always_inline)) {
         constexpr int K = count;
-        for (std::size_t l = 0; l < n; ++l) {
-          const double e = fp[l] - sumF[l];
-          const double w = errorWeight(std::max(std::abs(y[l]), std::abs(p[l])), relTol, absTol);
-          const double corrected = p[l] + hg * e;
-          yc[l] = corrected;
-          // corrected - corrected is 0 for a finite value and NaN otherwise.
-          const double zero = corrected - corrected;
-          norms.nonFinite |= -static_cast<std::int64_t>(zero != zero);
-          norms.e.add(e, w);
-          if constexpr (K >= 2) {
-            const double lower1 = e + scaled<unit>(beta[K], phi[K * n + l]);
-            norms.lower1.add(lower1, w);
-            if constexpr (K >= 3)
-              norms.lower2.add(lower1 + scaled<unit>(beta[K - 1], phi[(K - 1) * n + l]), w);
-          }
-          norms.lastTop.add(betaTop * phi[(K + 1) * n + l], w);
-        }
+        lanes::forOverlappingLanes(
+            n, [&]<class V>(std::size_t l) __attribute__((always_inline)) {
+              const V pl = load<V>(p + l);
+              const V e = load<V>(fp + l) - load<V>(sumF + l);
+              const V w = errorWeightOf(load<V>(y + l), pl, relTol, absTol);
+              const V corrected = pl + hg * e;
+              store(yc + l, corrected);
+              // corrected - corrected is 0 for a finite value and NaN otherwise.
+              if constexpr (std::is_same_v<V, double>)
+                norms.nonFiniteSingle |= lanes::isNaN(corrected - corrected);
+              else norms.nonFiniteLanes |= lanes::isNaN(corrected - corrected);
+              norms.e.add(e, w);
+              if constexpr (K >= 2) {
+                const V lower1 = e + scaled<unit>(beta[K], load<V>(phi + K * n + l));
+                norms.lower1.add(lower1, w);
+                if constexpr (K >= 3)
+                  norms.lower2.add(
+                      lower1 + scaled<unit>(beta[K - 1], load<V>(phi + (K - 1) * n + l)), w);
+              }
+              norms.lastTop.add(betaTop * load<V>(phi + (K + 1) * n + l), w);
+            });
       });
   return norms;
 }
@@ -238,19 +246,21 @@ RT_VECTOR_CLONES double updateDifferences(int k, bool unitBeta, std::size_t n,
   lanes::MaxRatio top;
   const auto rows = [&](auto count, auto unit, auto weighs) __attribute__((always_inline)) {
     constexpr int K = count;
-    RT_DISJOINT_ROWS
-    for (std::size_t l = 0; l < n; ++l) {
-      const double d = fNew[l] - sumF[l];
-      const double above = d - phi[(K + 1) * n + l];
-      next[(K + 2) * n + l] = above;
-      next[(K + 1) * n + l] = d;
-      double sum = d;
-      for (int i = K; i >= 1; --i) {
-        sum = sum + scaled<unit>(beta[i], phi[i * n + l]);
-        next[i * n + l] = sum;
-      }
-      if constexpr (weighs) top.add(above, errorWeight(std::abs(y[l]), relTol, absTol));
-    }
+    lanes::forOverlappingLanes(
+        n, [&]<class V>(std::size_t l) __attribute__((always_inline)) {
+          const V d = load<V>(fNew + l) - load<V>(sumF + l);
+          const V above = d - load<V>(phi + (K + 1) * n + l);
+          store(next + (K + 2) * n + l, above);
+          store(next + (K + 1) * n + l, d);
+          V sum = d;
+          for (int i = K; i >= 1; --i) {
+            sum = sum + scaled<unit>(beta[i], load<V>(phi + i * n + l));
+            store(next + i * n + l, sum);
+          }
+          if constexpr (weighs) {
+            top.add(above, lanes::max(V{} + absTol, relTol * lanes::abs(load<V>(y + l))));
+          }
+        });
   };
   withCountAndUnit<kMaxOrder>(
       k, unitBeta, [&](auto count, auto unit) __attribute__((always_inline)) {
@@ -358,7 +368,7 @@ class AdamsPece final : public Stepper {
     // Take the corrected value, then evaluate there.
     std::swap(yNew_, yCorrected_);
     problem.eval(tNew, yNew_, fNew_);
-    if (!allFinite(fNew_) || norms.nonFinite) return {TrialOutcome::NonFinite};
+    if (!allFinite(fNew_) || norms.nonFinite()) return {TrialOutcome::NonFinite};
     return {TrialOutcome::Ok, err, true};
   }
 
