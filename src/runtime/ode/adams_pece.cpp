@@ -277,11 +277,12 @@ RT_VECTOR_CLONES void interpolateDifferences(int ki, std::size_t n, const double
                                              double* __restrict yq) {
   withCount<kMaxOrder + 1>(
       ki, [&](auto count) __attribute__((always_inline)) {
-        for (std::size_t l = 0; l < n; ++l) {
-          double s = 0.0;
-          for (int i = count; i >= 1; --i) s += c[i] * phi[i * n + l];
-          yq[l] = y[l] + hi * s;
-        }
+        lanes::forOverlappingLanes(
+            n, [&]<class V>(std::size_t l) __attribute__((always_inline)) {
+              V s{};
+              for (int i = count; i >= 1; --i) s += c[i] * load<V>(phi + i * n + l);
+              store(yq + l, load<V>(y + l) + hi * s);
+            });
       });
 }
 
