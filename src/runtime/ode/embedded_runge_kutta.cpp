@@ -186,9 +186,10 @@ TrialResult EmbeddedRungeKutta::attempt(const Trial& trial) {
 void EmbeddedRungeKutta::commit(const Trial& trial) {
   const std::size_t s = pair_.stages;
   h_ = trial.h;
-  std::swap(k_, kTry_);
-  for (std::size_t i = s - 1; i >= 1; --i) kTry_[i] = kTry_[i - 1];
+  const auto previous = k_;
+  k_ = kTry_;
   kTry_[0] = k_[s - 1];
+  for (std::size_t i = 1; i < s; ++i) kTry_[i] = previous[i - 1];
 }
 
 double EmbeddedRungeKutta::sizeAfterAcceptance(const Trial& trial, const TrialResult& result,
