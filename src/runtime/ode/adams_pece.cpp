@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -76,27 +77,64 @@ constexpr std::array<double, kSize> kPowerOfTwo = [] {
   return p;
 }();
 
-// The loops that write several rows of one array: the rows never overlap, which the compiler
-// cannot tell from a row length known only at run time. And the loops of a compile-time length
-// that are to unroll completely.
+// The loops of a compile-time length that are to unroll completely.
 #if defined(__GNUC__) && !defined(__clang__)
-#define RT_DISJOINT_ROWS _Pragma("GCC ivdep")
 #define RT_UNROLL _Pragma("GCC unroll 16")
 #else
-#define RT_DISJOINT_ROWS
 #define RT_UNROLL
 #endif
 
 // Loops whose length is one of a few small counts take it as a compile-time constant:
 // kernel(std::integral_constant<int, K>{}) runs for K == k, 1 <= k <= Max. The loops over the
-// differences and the coefficients then unroll, and the one over the components vectorises with
-// its sums kept in registers.
+// differences and the coefficients then unroll, and the one over the components, kLanes at a
+// time (runtime/linalg/lanes.h: the same operations on each component as one by one), keeps its
+// sums in registers. One jump on a table of the counts finds the kernel.
 template <int Max, class Kernel>
 [[gnu::always_inline]] inline void withCount(int k, Kernel&& kernel) {
-  [&]<int... Ks>(std::integer_sequence<int, Ks...>) __attribute__((always_inline)) {
-    ((k == Ks + 1 ? kernel(std::integral_constant<int, Ks + 1>{}) : void()), ...);
+  static_assert(Max <= kMaxOrder + 1);
+  switch (k) {
+#define RT_COUNT_CASE(K)                                              \
+  case K:                                                             \
+    if constexpr (K <= Max) kernel(std::integral_constant<int, K>{}); \
+    break;
+    RT_COUNT_CASE(1)
+    RT_COUNT_CASE(2)
+    RT_COUNT_CASE(3)
+    RT_COUNT_CASE(4)
+    RT_COUNT_CASE(5)
+    RT_COUNT_CASE(6)
+    RT_COUNT_CASE(7)
+    RT_COUNT_CASE(8)
+    RT_COUNT_CASE(9)
+    RT_COUNT_CASE(10)
+    RT_COUNT_CASE(11)
+    RT_COUNT_CASE(12)
+    RT_COUNT_CASE(13)
+#undef RT_COUNT_CASE
+    default:
+      break;
   }
-  (std::make_integer_sequence<int, Max>{});
+}
+
+// beta_i phi_i. Where every beta_i of the step is exactly 1 (the last steps had the trial's
+// size to the bit), `Unit` takes phi_i as it stands: the product it saves is phi_i exactly.
+template <bool Unit, class V>
+[[gnu::always_inline]] inline V scaled(double beta, const V& phi) {
+  if constexpr (Unit) return phi;
+  else return beta * phi;
+}
+
+using lanes::load;
+using lanes::store;
+
+// kernel(count, unit) with count as in withCount and unit the compile-time form of `unit`.
+template <int Max, class Kernel>
+[[gnu::always_inline]] inline void withCountAndUnit(int k, bool unit, Kernel&& kernel) {
+  withCount<Max>(
+      k, [&](auto count) __attribute__((always_inline)) {
+        if (unit) kernel(count, std::true_type{});
+        else kernel(count, std::false_type{});
+      });
 }
 
 // out[i] = integral over s in [0, 1] of prod_{j=1}^{i-1} (a[j] s + b[j]), for i = 1..count,
@@ -126,22 +164,25 @@ RT_VECTOR_CLONES void integrateProducts(const double* a, const double* b, int co
 }
 
 // The predictor p = y + h sum_{i=k..1} g_i phi*_i and sumF = sum_{i=k..1} phi*_i, with
-// phi*_i = beta_i phi_i; both sums start at 0.0 and add the terms in that order.
-RT_VECTOR_CLONES void predict(int k, std::size_t n, const double* beta, const double* g,
-                              const double* __restrict phi, const double* __restrict y, double h,
-                              double* __restrict p, double* __restrict sumF) {
-  withCount<kMaxOrder>(
-      k, [&](auto count) __attribute__((always_inline)) {
-        for (std::size_t l = 0; l < n; ++l) {
-          double sp = 0.0, sf = 0.0;
-          for (int i = count; i >= 1; --i) {
-            const double ps = beta[i] * phi[i * n + l];
-            sp += g[i] * ps;
-            sf += ps;
-          }
-          p[l] = y[l] + h * sp;
-          sumF[l] = sf;
-        }
+// phi*_i = beta_i phi_i; both sums start at 0.0 and add the terms in that order. `unitBeta`:
+// every beta_i is 1.
+RT_VECTOR_CLONES void predict(int k, bool unitBeta, std::size_t n, const double* beta,
+                              const double* g, const double* __restrict phi,
+                              const double* __restrict y, double h, double* __restrict p,
+                              double* __restrict sumF) {
+  withCountAndUnit<kMaxOrder>(
+      k, unitBeta, [&](auto count, auto unit) __attribute__((always_inline)) {
+        lanes::forOverlappingLanes(
+            n, [&]<class V>(std::size_t l) __attribute__((always_inline)) {
+              V sp{}, sf{};
+              for (int i = count; i >= 1; --i) {
+                const V ps = scaled<unit>(beta[i], load<V>(phi + i * n + l));
+                sp += g[i] * ps;
+                sf += ps;
+              }
+              store(p + l, load<V>(y + l) + h * sp);
+              store(sumF + l, sf);
+            });
       });
 }
 
@@ -150,31 +191,45 @@ RT_VECTOR_CLONES void predict(int k, std::size_t n, const double* beta, const do
 // leave (for k >= 2 and 3); and of beta_{k+1} phi_{k+1}, the last step's k+1-st difference.
 struct TrialNorms {
   lanes::MaxRatio e, lower1, lower2, lastTop;
+  // Where a value of yc was not finite: in a lane, or in a single component.
+  lanes::LaneBits nonFiniteLanes{};
+  bool nonFiniteSingle = false;
+  bool nonFinite() const { return nonFiniteSingle || lanes::any(nonFiniteLanes); }
 };
 
 // e = fp - sumF and the extrapolated corrector yc = p + hg e, with the norms above (lastTop from
 // betaTop = beta_{k+1}).
-RT_VECTOR_CLONES TrialNorms estimate(int k, std::size_t n, const double* __restrict fp,
-                                     const double* __restrict sumF, const double* __restrict y,
-                                     const double* __restrict p, const double* __restrict phi,
-                                     const double* beta, double betaTop, double hg, double relTol,
-                                     double absTol, double* __restrict yc) {
+RT_VECTOR_CLONES TrialNorms estimate(int k, bool unitBeta, std::size_t n,
+                                     const double* __restrict fp, const double* __restrict sumF,
+                                     const double* __restrict y, const double* __restrict p,
+                                     const double* __restrict phi, const double* beta,
+                                     double betaTop, double hg, double relTol, double absTol,
+                                     double* __restrict yc) {
   TrialNorms norms;
-  withCount<kMaxOrder>(
-      k, [&](auto count) __attribute__((always_inline)) {
+  withCountAndUnit<kMaxOrder>(
+      k, unitBeta, [&](auto count, auto unit) __attribute__((always_inline)) {
         constexpr int K = count;
-        for (std::size_t l = 0; l < n; ++l) {
-          const double e = fp[l] - sumF[l];
-          const double w = errorWeight(std::max(std::abs(y[l]), std::abs(p[l])), relTol, absTol);
-          yc[l] = p[l] + hg * e;
-          norms.e.add(e, w);
-          if constexpr (K >= 2) {
-            const double lower1 = e + beta[K] * phi[K * n + l];
-            norms.lower1.add(lower1, w);
-            if constexpr (K >= 3) norms.lower2.add(lower1 + beta[K - 1] * phi[(K - 1) * n + l], w);
-          }
-          norms.lastTop.add(betaTop * phi[(K + 1) * n + l], w);
-        }
+        lanes::forOverlappingLanes(
+            n, [&]<class V>(std::size_t l) __attribute__((always_inline)) {
+              const V pl = load<V>(p + l);
+              const V e = load<V>(fp + l) - load<V>(sumF + l);
+              const V w = errorWeightOf(load<V>(y + l), pl, relTol, absTol);
+              const V corrected = pl + hg * e;
+              store(yc + l, corrected);
+              // corrected - corrected is 0 for a finite value and NaN otherwise.
+              if constexpr (std::is_same_v<V, double>)
+                norms.nonFiniteSingle |= lanes::isNaN(corrected - corrected);
+              else norms.nonFiniteLanes |= lanes::isNaN(corrected - corrected);
+              norms.e.add(e, w);
+              if constexpr (K >= 2) {
+                const V lower1 = e + scaled<unit>(beta[K], load<V>(phi + K * n + l));
+                norms.lower1.add(lower1, w);
+                if constexpr (K >= 3)
+                  norms.lower2.add(
+                      lower1 + scaled<unit>(beta[K - 1], load<V>(phi + (K - 1) * n + l)), w);
+              }
+              norms.lastTop.add(betaTop * load<V>(phi + (K + 1) * n + l), w);
+            });
       });
   return norms;
 }
@@ -182,32 +237,35 @@ RT_VECTOR_CLONES TrialNorms estimate(int k, std::size_t n, const double* __restr
 // The differences at the new point into `next`: phi_{k+1} = fNew - sumF, phi_{k+2} = phi_{k+1}
 // minus the old phi_{k+1}, and phi_i = phi_{i+1} + phi*_i for i = k .. 1. Where `weigh`,
 // returns the norm of phi_{k+2} with the weights of y, the new solution.
-RT_VECTOR_CLONES double updateDifferences(int k, std::size_t n, const double* __restrict fNew,
+RT_VECTOR_CLONES double updateDifferences(int k, bool unitBeta, std::size_t n,
+                                          const double* __restrict fNew,
                                           const double* __restrict sumF, const double* beta,
                                           const double* __restrict phi, double* __restrict next,
                                           const double* __restrict y, bool weigh, double relTol,
                                           double absTol) {
   lanes::MaxRatio top;
-  const auto rows = [&](auto count, auto weighs) __attribute__((always_inline)) {
+  const auto rows = [&](auto count, auto unit, auto weighs) __attribute__((always_inline)) {
     constexpr int K = count;
-    RT_DISJOINT_ROWS
-    for (std::size_t l = 0; l < n; ++l) {
-      const double d = fNew[l] - sumF[l];
-      const double above = d - phi[(K + 1) * n + l];
-      next[(K + 2) * n + l] = above;
-      next[(K + 1) * n + l] = d;
-      double sum = d;
-      for (int i = K; i >= 1; --i) {
-        sum = sum + beta[i] * phi[i * n + l];
-        next[i * n + l] = sum;
-      }
-      if constexpr (weighs) top.add(above, errorWeight(std::abs(y[l]), relTol, absTol));
-    }
+    lanes::forOverlappingLanes(
+        n, [&]<class V>(std::size_t l) __attribute__((always_inline)) {
+          const V d = load<V>(fNew + l) - load<V>(sumF + l);
+          const V above = d - load<V>(phi + (K + 1) * n + l);
+          store(next + (K + 2) * n + l, above);
+          store(next + (K + 1) * n + l, d);
+          V sum = d;
+          for (int i = K; i >= 1; --i) {
+            sum = sum + scaled<unit>(beta[i], load<V>(phi + i * n + l));
+            store(next + i * n + l, sum);
+          }
+          if constexpr (weighs) {
+            top.add(above, lanes::max(V{} + absTol, relTol * lanes::abs(load<V>(y + l))));
+          }
+        });
   };
-  withCount<kMaxOrder>(
-      k, [&](auto count) __attribute__((always_inline)) {
-        if (weigh) rows(count, std::true_type{});
-        else rows(count, std::false_type{});
+  withCountAndUnit<kMaxOrder>(
+      k, unitBeta, [&](auto count, auto unit) __attribute__((always_inline)) {
+        if (weigh) rows(count, unit, std::true_type{});
+        else rows(count, unit, std::false_type{});
       });
   return top.value();
 }
@@ -219,11 +277,12 @@ RT_VECTOR_CLONES void interpolateDifferences(int ki, std::size_t n, const double
                                              double* __restrict yq) {
   withCount<kMaxOrder + 1>(
       ki, [&](auto count) __attribute__((always_inline)) {
-        for (std::size_t l = 0; l < n; ++l) {
-          double s = 0.0;
-          for (int i = count; i >= 1; --i) s += c[i] * phi[i * n + l];
-          yq[l] = y[l] + hi * s;
-        }
+        lanes::forOverlappingLanes(
+            n, [&]<class V>(std::size_t l) __attribute__((always_inline)) {
+              V s{};
+              for (int i = count; i >= 1; --i) s += c[i] * load<V>(phi + i * n + l);
+              store(yq + l, load<V>(y + l) + hi * s);
+            });
       });
 }
 
@@ -235,6 +294,7 @@ struct StepCoefficients {
   double h = 0;
   std::array<double, kSize> psi{};
   std::array<double, kSize> beta{}, sigma{}, g{};
+  bool unitBeta = false;  // beta_i == 1 exactly for every i <= order
 };
 
 class AdamsPece final : public Stepper {
@@ -280,7 +340,8 @@ class AdamsPece final : public Stepper {
     if (ns_ <= kOld_) ++ns_;
 
     const StepCoefficients& c = coefficients(h, k);
-    predict(k, n_, c.beta.data(), c.g.data(), phi_.data(), y_.data(), h, p_.data(), fsum_.data());
+    predict(k, c.unitBeta, n_, c.beta.data(), c.g.data(), phi_.data(), y_.data(), h, p_.data(),
+            fsum_.data());
     // Evaluate.
     problem.eval(tNew, p_, fp_);
 
@@ -290,8 +351,8 @@ class AdamsPece final : public Stepper {
     const double betaTop = jump ? c.beta[k] * (h + psi_[k - 1]) / psi_[k] : 0.0;
     const double hg = h * c.g[k + 1];
     const TrialNorms norms =
-        estimate(k, n_, fp_.data(), fsum_.data(), y_.data(), p_.data(), phi_.data(), c.beta.data(),
-                 betaTop, hg, control_.relTol, control_.absTol, yCorrected_.data());
+        estimate(k, c.unitBeta, n_, fp_.data(), fsum_.data(), y_.data(), p_.data(), phi_.data(),
+                 c.beta.data(), betaTop, hg, control_.relTol, control_.absTol, yCorrected_.data());
     const double absH = std::abs(h);
     normE_ = norms.e.value();
     double err = absH * std::abs(c.g[k] - c.g[k + 1]) * normE_;
@@ -308,8 +369,8 @@ class AdamsPece final : public Stepper {
     // Take the corrected value, then evaluate there.
     std::swap(yNew_, yCorrected_);
     problem.eval(tNew, yNew_, fNew_);
-    if (!allFinite(fNew_)) return {TrialOutcome::NonFinite};
-    return {TrialOutcome::Ok, err};
+    if (!allFinite(fNew_) || norms.nonFinite()) return {TrialOutcome::NonFinite};
+    return {TrialOutcome::Ok, err, true};
   }
 
   // Accept: new differences phi_i(n+1) = f_{n+1} - sum_{j<i} phi*_j(n).
@@ -319,12 +380,15 @@ class AdamsPece final : public Stepper {
     // The estimate of order k + 1 that sizeAfterAcceptance may weigh, with the weights of the
     // new solution.
     const bool weighUp = k + 1 <= ns_;
-    normUp_ =
-        updateDifferences(k, n_, fNew_.data(), fsum_.data(), coef_.beta.data(), phi_.data(),
-                          phiNext_.data(), y_.data(), weighUp, control_.relTol, control_.absTol);
+    normUp_ = updateDifferences(k, coef_.unitBeta, n_, fNew_.data(), fsum_.data(),
+                                coef_.beta.data(), phi_.data(), phiNext_.data(), y_.data(), weighUp,
+                                control_.relTol, control_.absTol);
     phi_.swap(phiNext_);
-    for (int i = kSize - 1; i >= 2; --i) psi_[i] = h + psi_[i - 1];
-    psi_[1] = h;
+    std::array<double, kSize> psiNew;
+    psiNew[0] = psi_[0];
+    psiNew[1] = h;
+    for (int i = 2; i < kSize; ++i) psiNew[i] = h + psi_[i - 1];
+    psi_ = psiNew;
     ++stepsTaken_;
     kOld_ = k;
     hOld_ = trial.absh;
@@ -426,6 +490,8 @@ class AdamsPece final : public Stepper {
       b[i] = 1.0 - alpha[i];
     }
     integrateProducts(alpha.data(), b.data(), k + 1, c.g.data());
+    c.unitBeta = std::all_of(c.beta.begin() + 1, c.beta.begin() + k + 1,
+                             [](double beta) { return beta == 1.0; });
     c.h = h;
     c.order = k;
     c.psi = psi_;

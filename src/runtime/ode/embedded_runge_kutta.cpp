@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/linalg/lanes.h"
@@ -51,6 +52,7 @@ struct TrialStages {
   Vec& yStage;
   Vec& yNew;
   Vec& err;
+  bool solutionFinite = false;  // out: every value of yNew is finite
 };
 
 // The first Count coefficients of a row and the stages they weigh.
@@ -108,11 +110,18 @@ template <std::size_t S>
   const double* kLast = s.k[S - 1]->data();
   const double relTol = s.relTol, absTol = s.absTol;
   lanes::MaxRatio norm;
+  // yNew - yNew is 0 where yNew is finite and NaN where it is not.
+  lanes::LaneBits nonFiniteLanes{};
+  bool nonFiniteSingle = false;
   lanes::forOverlappingLanes(n, [&]<class V>(std::size_t m) {
     const V em = (load<V>(partial + m) + eLast * load<V>(kLast + m)) * h;
     store(err + m, em);
-    norm.add(em, errorWeightOf(load<V>(y + m), load<V>(yNew + m), relTol, absTol));
+    const V ym = load<V>(yNew + m);
+    norm.add(em, errorWeightOf(load<V>(y + m), ym, relTol, absTol));
+    if constexpr (std::is_same_v<V, double>) nonFiniteSingle |= lanes::isNaN(ym - ym);
+    else nonFiniteLanes |= lanes::isNaN(ym - ym);
   });
+  s.solutionFinite = !nonFiniteSingle && !lanes::any(nonFiniteLanes);
   return norm.value();
 }
 
@@ -166,8 +175,10 @@ void EmbeddedRungeKutta::resume(const Vec& f) {
 TrialResult EmbeddedRungeKutta::attempt(const Trial& trial) {
   TrialStages stages{*problem_,       pair_,           kTry_, t_,      trial.tNew, trial.h,
                      control_.relTol, control_.absTol, y_,    yStage_, yNew_,      errNew_};
-  return {TrialOutcome::Ok,
-          anyTrialStep(stages, std::make_index_sequence<RungeKuttaPair::kMaxStages - 1>{})};
+  const double err =
+      anyTrialStep(stages, std::make_index_sequence<RungeKuttaPair::kMaxStages - 1>{});
+  if (!stages.solutionFinite) return {TrialOutcome::NonFinite};
+  return {TrialOutcome::Ok, err, true};
 }
 
 // The trial's stages become the accepted ones; the next trial starts from their last and writes

@@ -14,6 +14,8 @@ namespace rt::ode {
 namespace {
 
 constexpr double kMaxRefine = 1e6;
+// The flag of the output calls after "init", formed once rather than at every call.
+const std::string kNoFlag;
 
 [[noreturn]] void fail(std::string_view method, const std::string& what) {
   throw std::runtime_error(std::string(method) + ": " + what);
@@ -117,10 +119,9 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
                        num(lastStep) +
                        " long; a step far below MaxStep means the solution changes abruptly or "
                        "is near a singularity there): raise MaxStep or RelTol, or lower Refine.");
-    if (options.OutputFcn) options.OutputFcn(t, y, "");
+    if (options.OutputFcn) options.OutputFcn(t, y, kNoFlag);
     result.t.push_back(t);
     if (options.keepStates) result.y.push_back(y);
-    else result.y.back() = y;
   };
 
   stepper->start(problem, control, y0, f0);
@@ -161,6 +162,9 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
     stepper->restart(tb, yb, fb);
     stepper->stopAt(stops.next().value_or(tEnd));
   }
+  // Without keepStates the one state kept is the last, the stepper's own (a restart takes the
+  // state it ends on).
+  if (!options.keepStates) result.y.back() = stepper->y();
   result.stats = problem.stats;
   return result;
 }

@@ -64,7 +64,7 @@ Trial Stepper::trialTo(double tNew, double absh, bool last) const {
 TrialResult Stepper::run(const Trial& trial) {
   lastTrial_ = trial;
   TrialResult result = attempt(trial);
-  if (result.outcome == TrialOutcome::Ok && !allFinite(yNew_))
+  if (result.outcome == TrialOutcome::Ok && !result.solutionFinite && !allFinite(yNew_))
     result.outcome = TrialOutcome::NonFinite;
   return result;
 }

@@ -51,6 +51,9 @@ enum class TrialOutcome {
 struct TrialResult {
   TrialOutcome outcome = TrialOutcome::Ok;
   double err = 0;  // scaled local error estimate (Ok only): 1 is exactly at tolerance
+  // Ok only: the method found every value of the trial's solution finite in a pass of its own,
+  // so the stepper need not look at it again.
+  bool solutionFinite = false;
 };
 
 // The rejections of the current step so far.

@@ -339,6 +339,30 @@ TEST_P(Failure, NonFiniteDerivativeIsRejectedAndReported) {
   EXPECT_LE(lastOutput, 1.0);
 }
 
+// y' = 1e308 from y(0) = 1.7e308 passes the largest double at t = 0.0977: trial solutions
+// beyond it are infinite while every derivative is finite and the error estimates (weighted by
+// the infinite solution) are 0. The explicit methods, which check their trial solutions
+// themselves, accept none of them; the steps shrink toward that time.
+class InfiniteTrial : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(InfiniteTrial, InfiniteTrialSolutionIsRejected) {
+  const std::string& method = GetParam();
+  Options o;
+  o.OutputFcn = [&](double t, const Vec& y, const std::string&) {
+    EXPECT_TRUE(std::isfinite(y[0])) << "at t = " << t;
+    return 0;
+  };
+  const auto f = [](double, const Vec&, Vec& dydt) { dydt[0] = 1e308; };
+  const double overflowTime = (std::numeric_limits<double>::max() - 1.7e308) / 1e308;
+  const std::string msg = failureOf(method, f, 0, 1, {1.7e308}, o);
+  EXPECT_EQ(msg.rfind(method + ": at t = ", 0), 0u) << msg;
+  EXPECT_NE(msg.find("the derivative was not finite"), std::string::npos) << msg;
+  EXPECT_NEAR(timeIn(msg), overflowTime, 1e-6) << msg;
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, InfiniteTrial, ::testing::Values("ode45", "ode23", "ode113"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // NaN only where a too long trial step strays from the solution: those trials are rejected
 // and the run succeeds with steps short enough to stay near it. ("ode23s" is left out: its
 // trial steps on this problem stay that near, and none is rejected.)
