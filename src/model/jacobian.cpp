@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "model/derivatives.h"
 #include "model/dual.h"
@@ -60,6 +61,26 @@ constexpr Pattern kSparsity = sparsity();
 constexpr Colouring kColouring = colourColumns(kSparsity);
 using JacobianDual = Dual<kColouring.count>;
 
+// The pattern's entries, row by row: where each goes in J and which direction carries it.
+struct Entry {
+  std::size_t at;      // i * kNumStates + j
+  std::size_t row;     // i
+  std::size_t colour;  // the direction of column j
+};
+constexpr std::size_t kEntryCount = [] {
+  std::size_t count = 0;
+  for (const std::uint32_t columns : kSparsity) count += std::popcount(columns);
+  return count;
+}();
+constexpr std::array<Entry, kEntryCount> kEntries = [] {
+  std::array<Entry, kEntryCount> entries{};
+  std::size_t e = 0;
+  for (std::size_t i = 0; i < kNumStates; ++i)
+    for (std::size_t j = 0; j < kNumStates; ++j)
+      if (kSparsity[i] >> j & 1u) entries[e++] = {i * kNumStates + j, i, kColouring.of[j]};
+  return entries;
+}();
+
 // The equations on dual numbers, with every operation inlined (flatten), so that the clone for
 // wider vectors carries the derivative arithmetic.
 RT_VECTOR_CLONES [[gnu::flatten]] void dualDerivatives(const ModelPoint& in, const JacobianDual* yd,
@@ -96,11 +117,12 @@ void modelJacobian(RunContext& ctx, double t, const std::vector<double>& y, rt::
   // holds one keeps them as they are: zeroing 441 entries took a tenth of the Jacobian's time.
   if (J.rows != kNumStates || J.cols != kNumStates || J.a.size() != kNumStates * kNumStates)
     J.resize(kNumStates, kNumStates);
-  for (std::size_t i = 0; i < kNumStates; ++i)
-    for (std::uint32_t columns = kSparsity[i]; columns != 0; columns &= columns - 1) {
-      const auto j = static_cast<std::size_t>(std::countr_zero(columns));
-      J(i, j) = d[i].d[kColouring.of[j]];
-    }
+  // One load and one store per entry, the positions known to the compiler.
+  double* const a = J.a.data();
+  [&]<std::size_t... e>(std::index_sequence<e...>) {
+    ((a[kEntries[e].at] = d[kEntries[e].row].d[kEntries[e].colour]), ...);
+  }
+  (std::make_index_sequence<kEntryCount>{});
 }
 
 }  // namespace vemtor
