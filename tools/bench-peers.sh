@@ -56,8 +56,18 @@ add() {  # name solver command
   prepares+=("bash -c \"find '$job' -mindepth 1 -delete && cp -r '$root/examples/entrained/.' '$job/' && chmod -R u+w '$job' && sed -i 's/^solver=.*/solver=$2/' '$job/Settings.txt'\"")
   commands+=("$3")
 }
-for prog in "$exe" ${baseline:+"$baseline"}; do
-  prefix=""; [[ $prog == "$exe" ]] || prefix="baseline-"
+# Both programs are timed from copies made here, as an installation copies them: a program
+# file just written by the linker is mapped from smaller page-cache pieces than a copied one,
+# and started 0.05-0.1 ms slower for it on this machine (the same program, measured both ways).
+mkdir -p "$scratch/ours" "$scratch/baseline"
+cp "$exe" "$scratch/ours/vemtor_06"
+[[ -z $baseline ]] || cp "$baseline" "$scratch/baseline/vemtor_06"
+# Whatever command opens a round runs 0.2-0.3 ms slower than the same command later in it
+# (measured with the one program as both ours and the baseline), so every round opens with a
+# trivial job that is not reported.
+add settle-start-up ode45 "'$scratch/ours/vemtor_06' osc 0.001 run"
+for prog in "$scratch/ours/vemtor_06" ${baseline:+"$scratch/baseline/vemtor_06"}; do
+  prefix=""; [[ $prog == "$scratch/ours/vemtor_06" ]] || prefix="baseline-"
   add "${prefix}start-up" ode45 "'$prog' osc 0.001 run"
   for m in ode45 ode113 ode15s; do add "$prefix$m" "$m" "'$prog' osc 240 run"; done
 done

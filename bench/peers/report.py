@@ -30,6 +30,8 @@ def table(floors_path, rounds):
     times = {}
     for path in rounds:
         for r in json.load(open(path))["results"]:
+            if r["command"].startswith("settle"):  # opens each round, not reported
+                continue
             # The fastest run of a round: on a shared machine the noise only ever adds time.
             times.setdefault(r["command"], []).append(r["min"] * 1e3)
     ms = {name: statistics.median(v) for name, v in times.items()}
