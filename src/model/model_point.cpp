@@ -42,16 +42,13 @@ namespace {
 void lookUpPoint(RunContext& ctx, double t, std::size_t stateSize, PointLookup& out) {
   out.ldRow = LDRow(ctx, t);
   out.tempRow = TEMPRow(ctx, t);
-  // Without parameter windows the parameters in force are PARAM_VALS themselves.
-  const double* const p = ctx.PARAM_PET.empty() ? ctx.PARAM_VALS.data()
-                                                : paramsInForce(ctx, t, kNumParams, out.inForce);
+  const double* const p = paramsInForce(ctx, t, kNumParams, out.inForce);
 
-  if (out.ldRow == 0 || ctx.LD_DEF.cols() < 2) [[unlikely]]
-    noLightValue(ctx, t);
-  if (ctx.PARAM_VALS.size() < kNumParams) [[unlikely]]
-    tooFewParameters(ctx.PARAM_VALS.size());
-  if (stateSize < kNumStates) [[unlikely]]
+  if (!canEvaluate(ctx, out.ldRow, stateSize)) [[unlikely]] {
+    if (out.ldRow == 0 || ctx.LD_DEF.cols() < 2) noLightValue(ctx, t);
+    if (ctx.PARAM_VALS.size() < kNumParams) tooFewParameters(ctx.PARAM_VALS.size());
     stateTooShort(stateSize);
+  }
 
   ModelPoint& in = out.point;
   in.p = p;

@@ -24,4 +24,11 @@ struct PointLookup {
 // has no light value, fewer than 88 parameters or a state shorter than 21 (`stateSize`).
 void lookUpPoint(RunContext& ctx, double t, std::size_t stateSize, PointLookup& out);
 
+// Whether lookUpPoint, having found the light row `ldRow`, goes on: the job has a light value
+// there, 88 parameters and a state of 21 values or more.
+inline bool canEvaluate(const RunContext& ctx, std::size_t ldRow, std::size_t stateSize) {
+  return ldRow != 0 && ctx.LD_DEF.cols() >= 2 && ctx.PARAM_VALS.size() >= kNumParams &&
+         stateSize >= kNumStates;
+}
+
 }  // namespace vemtor

@@ -57,8 +57,8 @@ void param_t(const RunContext& ctx, double t, std::vector<double>& P) {
   applyOpenWindows(ctx, t, P.data(), P.size());
 }
 
-const double* paramsInForce(const RunContext& ctx, double t, std::size_t count, double* buffer) {
-  if (ctx.PARAM_PET.empty()) return ctx.PARAM_VALS.data();
+const double* paramsWithWindows(const RunContext& ctx, double t, std::size_t count,
+                                double* buffer) {
   const std::size_t stored = std::min(count, ctx.PARAM_VALS.size());
   std::copy_n(ctx.PARAM_VALS.begin(), stored, buffer);
   applyOpenWindows(ctx, t, buffer, stored);

@@ -13,7 +13,11 @@ void param_t(const RunContext& ctx, double t, std::vector<double>& P);
 // itself when the job has no parameter windows, else `buffer` (room for `count` values) holding
 // them with the open windows applied. Checks every open window as param_t does; never copies
 // more than `count` values.
-const double* paramsInForce(const RunContext& ctx, double t, std::size_t count, double* buffer);
+const double* paramsWithWindows(const RunContext& ctx, double t, std::size_t count, double* buffer);
+inline const double* paramsInForce(const RunContext& ctx, double t, std::size_t count,
+                                   double* buffer) {
+  return ctx.PARAM_PET.empty() ? ctx.PARAM_VALS.data() : paramsWithWindows(ctx, t, count, buffer);
+}
 
 // Parameter `number` (1 to the length of PARAM_VALS) in force at t.
 double paramInForce(const RunContext& ctx, double t, std::size_t number);

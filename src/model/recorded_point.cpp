@@ -17,9 +17,7 @@ void lookUp(RunContext& ctx, double t, const std::vector<double>& y,
   if (!selection.needsModelPoint()) {
     look.ldRow = LDRow(ctx, t);
     look.tempRow = TEMPRow(ctx, t);
-    if (look.ldRow != 0 && ctx.LD_DEF.cols() >= 2 && ctx.PARAM_VALS.size() >= kNumParams &&
-        y.size() >= kNumStates)
-      return;
+    if (canEvaluate(ctx, look.ldRow, y.size())) return;
   }
   lookUpPoint(ctx, t, y.size(), look);
 }
