@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -30,6 +31,9 @@ ResultFile::ResultFile(std::string name, NumberFormat format, std::string kind)
     temp_.clear();  // nothing of ours to remove
     failWith(reasonOf(errno), "cannot create a temporary file beside it");
   }
+  // The buffer below is the only one: a stream buffer of its own would split each write of
+  // the buffer in two system calls (the whole blocks, then the tail it keeps).
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   buffer_ = std::make_unique_for_overwrite<char[]>(kBufferRoom);
 }
 
