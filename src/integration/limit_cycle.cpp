@@ -110,7 +110,7 @@ SegmentResult refineLimitCycle(RunContext& ctx, const BoundaryValueOptions& opti
     ctx.TIME_POINTS.set(i + 1, 1, lc.x[i]);
     ctx.RESULTS.setRow(i + 1, lc.y[i]);
   }
-  return SegmentResult{std::move(lc.x), std::move(lc.y)};
+  return SegmentResult{std::move(lc.x), std::move(lc.y), points};
 }
 
 }  // namespace vemtor

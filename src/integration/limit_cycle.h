@@ -18,6 +18,7 @@ void bcjac(const std::vector<double>& ya, const std::vector<double>& yb, rt::Den
 struct SegmentResult {
   std::vector<double> t;
   std::vector<std::vector<double>> r;
+  std::size_t points = 0;  // output points of the segment (the integrators keep only the last)
 };
 SegmentResult refineLimitCycle(RunContext& ctx, const BoundaryValueOptions& options);
 

@@ -61,7 +61,7 @@ SegmentResult integrateSegment(RunContext& ctx, const std::string& method,
   };
   rt::ode::Result result = rt::ode::integrate(method, rhs, t0, tEnd, y0, opts);
   addSolveStats(ctx.STATS, method, result.stats);
-  return SegmentResult{std::move(result.t), std::move(result.y)};
+  return SegmentResult{std::move(result.t), std::move(result.y), result.points};
 }
 
 }  // namespace
@@ -88,12 +88,12 @@ double runSolver(RunContext& ctx, const std::string& ODESolver, const SolverOpti
         refinement ? refineLimitCycle(ctx, std::get<BoundaryValueOptions>(options))
                    : integrateSegment(ctx, ODESolver, std::get<IntegratorOptions>(options),
                                       breakpoints, t0, timespans.at(i, 2), state);
-    if (segment.t.empty() || segment.r.empty())
+    if (segment.points == 0 || segment.r.empty())
       throw std::runtime_error("Segment " + std::to_string(i) + " of the run (solver \"" +
                                ODESolver + "\") produced no output points.");
     state = segment.r.back();
     if (i > 1) val -= 1;
-    val += static_cast<double>(segment.t.size());
+    val += static_cast<double>(segment.points);
   }
   return val;
 }

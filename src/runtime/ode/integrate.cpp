@@ -107,11 +107,12 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   Result result;
   result.t.push_back(t0);
   result.y.push_back(y0);
+  result.points = 1;
   if (options.OutputFcn) options.OutputFcn(t0, y0, "init");
 
   double lastStep = 0;  // length of the step whose points are being emitted
   auto emit = [&](double t, const Vec& y) {
-    if (result.t.size() >= options.maxPoints)
+    if (result.points >= options.maxPoints)
       fail(method, "at t = " + num(t) + " the integration has reached " +
                        std::to_string(options.maxPoints) +
                        " points (steps times Refine), the most one integration may take (the "
@@ -120,8 +121,13 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
                        " long; a step far below MaxStep means the solution changes abruptly or "
                        "is near a singularity there): raise MaxStep or RelTol, or lower Refine.");
     if (options.OutputFcn) options.OutputFcn(t, y, kNoFlag);
-    result.t.push_back(t);
-    if (options.keepStates) result.y.push_back(y);
+    ++result.points;
+    if (options.keepStates) {
+      result.t.push_back(t);
+      result.y.push_back(y);
+    } else {
+      result.t.back() = t;
+    }
   };
 
   stepper->start(problem, control, y0, f0);
@@ -163,7 +169,7 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
     stepper->stopAt(stops.next().value_or(tEnd));
   }
   // Without keepStates the one state kept is the last, the stepper's own (a restart takes the
-  // state it ends on).
+  // state it ends on), beside the last time.
   if (!options.keepStates) result.y.back() = stepper->y();
   result.stats = problem.stats;
   return result;

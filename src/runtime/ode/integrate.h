@@ -43,16 +43,17 @@ struct Options {
   // of a run that asks for too much (tiny MaxStep, huge Refine) or whose step size stalls, which
   // then fails instead of running on.
   std::size_t maxPoints = 2'000'000;
-  // False: Result::y keeps only the last state (callers that record through OutputFcn need
-  // no second copy of every state).
+  // False: Result::t and Result::y keep only the last time and state (callers that record
+  // through OutputFcn need no second copy of the run, and the run touches no memory for one).
   bool keepStates = true;
   // Called after every accepted step (tests and tools use it to reach the interpolant).
   std::function<void(const Stepper&)> onStep;
 };
 
 struct Result {
-  Vec t;               // output times, first t0, last tEnd
-  std::vector<Vec> y;  // one state per output time (only the last one without keepStates)
+  Vec t;                   // output times, first t0, last tEnd (only the last without keepStates)
+  std::vector<Vec> y;      // one state per output time (only the last one without keepStates)
+  std::size_t points = 0;  // output times passed, t0 included, whether kept or not
   Stats stats;
 };
 
