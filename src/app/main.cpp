@@ -19,7 +19,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (const std::optional<int> status = vemtor::answerInfoFlag(args, stdout)) return *status;
   vemtor::installStopHandlers();
-  vemtor::RunContext ctx;
+  // The job's data live until the process ends, which hands their memory back at once: freeing
+  // the result tables first would unmap them block by block, each with a flush of the address
+  // translations, for nothing. (Held by a static, the block stays reachable to leak checkers.)
+  static vemtor::RunContext* const job = new vemtor::RunContext;
+  vemtor::RunContext& ctx = *job;
   const vemtor::StatsLineAtExit statsLine(ctx);
   try {
     return vemtor::vemtor_06(ctx, args);
