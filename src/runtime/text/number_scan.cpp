@@ -1,6 +1,7 @@
 #include "runtime/text/number_scan.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -41,6 +42,18 @@ std::size_t decimalNumberLength(std::string_view s) {
   return i;
 }
 
+double decimalValue(std::string_view number) {
+  // std::from_chars rounds to nearest exactly as strtod does, without strtod's copy of the text,
+  // its locale and its multi-precision arithmetic for long mantissas. It takes no leading '+'
+  // and leaves the values beyond the range of a double to its caller, which strtod then reads.
+  const std::string_view digits = !number.empty() && number[0] == '+' ? number.substr(1) : number;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec == std::errc() && end == digits.data() + digits.size()) return value;
+  const std::string copy(number);
+  return std::strtod(copy.c_str(), nullptr);
+}
+
 std::string_view TextCursor::restOfLine() const {
   const std::string_view r = rest();
   return r.substr(0, r.find_first_of("\r\n"));
@@ -70,8 +83,7 @@ std::optional<double> TextCursor::scanReal() {
   const std::size_t len = decimalNumberLength(rest());
   if (len == 0) return std::nullopt;
   const std::string_view number = rest().substr(0, len);
-  const std::string copy(number);
-  const double value = std::strtod(copy.c_str(), nullptr);
+  const double value = decimalValue(number);
   // The text is a plain decimal number, so an infinity can only mean that it overflowed.
   if (std::isinf(value))
     throw std::runtime_error(

@@ -57,6 +57,10 @@ class TextCursor {
 
 // Length of the decimal number at the start of `text` (0 when none starts there).
 std::size_t decimalNumberLength(std::string_view text);
+// The value of `number`, a decimal number as a whole (decimalNumberLength(number) is its
+// size), rounded as strtod in the C locale rounds it: the nearest double, ties to even; a value
+// beyond the range of a double is an infinity, one too small to hold 0 or the nearest subnormal.
+double decimalValue(std::string_view number);
 
 // All numbers at the start of `text`, as "%f" scans them.
 std::vector<double> scanReals(std::string_view text);

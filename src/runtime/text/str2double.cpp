@@ -1,8 +1,6 @@
 #include "runtime/text/str2double.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 #include "runtime/text/number_scan.h"
 
@@ -15,10 +13,7 @@ double str2double(std::string_view text) {
   while (end > begin && isScanSpace(text[end - 1])) --end;
   const std::string_view body = text.substr(begin, end - begin);
   if (body.empty() || decimalNumberLength(body) != body.size()) return std::nan("");
-  // The body is a plain decimal number, so strtod (in the C locale the program keeps) reads
-  // exactly it.
-  const std::string copy(body);
-  return std::strtod(copy.c_str(), nullptr);
+  return decimalValue(body);
 }
 
 }  // namespace rt

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -81,6 +85,64 @@ TEST(NumberScan, ScanOfALineTakesTheLeadingNumbersOnly) {
   EXPECT_EQ(rt::scanReals("0\t1 0.5 # note 7"), (std::vector<double>{0, 1, 0.5}));
   EXPECT_TRUE(rt::scanReals("time light\n").empty());
   EXPECT_TRUE(rt::scanReals("").empty());
+}
+
+// The value of a decimal number is the double strtod reads, to the bit: across the forms the
+// scanner takes (signs, no whole or no fraction digits, exponents), long mantissas, halfway
+// cases, subnormals, and values beyond the range both ways.
+TEST(NumberScan, DecimalValueIsStrtodsToTheBit) {
+  const auto same = [](const std::string& text) {
+    ASSERT_EQ(rt::decimalNumberLength(text), text.size()) << text;
+    const double expected = std::strtod(text.c_str(), nullptr);
+    const double got = rt::decimalValue(text);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected)) << text;
+  };
+  for (const char* text : {"0",
+                           "-0",
+                           "+0",
+                           "+1.5",
+                           "-.5",
+                           "5.",
+                           "007",
+                           "1e308",
+                           "1.7976931348623157e308",
+                           "1.7976931348623158e308",
+                           "1.8e308",
+                           "-1e999",
+                           "2.2250738585072014e-308",
+                           "4.9406564584124654e-324",
+                           "2.4703282292062327e-324",
+                           "2.4703282292062328e-324",
+                           "1e-400",
+                           "-1e-400",
+                           "9007199254740993",
+                           "9007199254740992.5000000000000000001",
+                           "0.1000000000000000055511151231257827021181583404541015625",
+                           "0.1000000000000000055511151231257827021181583404541015624",
+                           "123456789012345678901234567890",
+                           "0.7226777291967318",
+                           "1E+5",
+                           "1e-0"})
+    same(text);
+  std::mt19937_64 gen(7);
+  for (int k = 0; k < 200000; ++k) {
+    std::string text;
+    const unsigned form = gen() % 8;
+    if (form == 1) text += '-';
+    if (form == 2) text += '+';
+    const int whole = static_cast<int>(gen() % 20);
+    const int fraction = static_cast<int>(gen() % 20);
+    for (int i = 0; i < whole; ++i) text += static_cast<char>('0' + gen() % 10);
+    if (fraction > 0 || whole == 0 || form == 3) text += '.';
+    for (int i = 0; i < fraction || (whole == 0 && i == 0); ++i)
+      text += static_cast<char>('0' + gen() % 10);
+    if (gen() % 2) {
+      text += gen() % 2 ? 'e' : 'E';
+      if (gen() % 2) text += gen() % 2 ? '-' : '+';
+      text += std::to_string(gen() % 700);
+    }
+    same(text);
+  }
 }
 
 }  // namespace
