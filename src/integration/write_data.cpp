@@ -12,13 +12,6 @@ namespace vemtor {
 
 namespace {
 
-// Row k of table m = the n values at v. A row of one value that the table has room for is
-// stored in place; setRow takes every other (it grows the table to k rows).
-void storeRow(Matrix& m, std::size_t k, const double* v, std::size_t n) {
-  if (n == 1 && m.cols() == 1 && k <= m.rows()) m.set(k, 1, *v);
-  else m.setRow(k, v, n);
-}
-
 // The output selection of the job that the recorder serves, sorted out at its first "init" (the
 // output list stays as the input readers left it for the whole job). Another context asks for
 // the selection of its own list.
@@ -46,10 +39,10 @@ void fillRow(RunContext& ctx, std::size_t k, double tau, double t, const std::ve
     resultBoundExceeded("at t = " + std::to_string(tau) + " h the run reached " +
                         std::to_string(k) + " rows of " + std::to_string(width) + " values");
   recordPoint(ctx, jobSelection.of(ctx), t, y);
-  storeRow(ctx.RESULTS, k, ctx.OUTPUT.data(), ctx.OUTPUT.size());
-  storeRow(ctx.TIME_POINTS, k, &tau, 1);
-  if (ctx.HAS_LD > 0) storeRow(ctx.LD_CYCLE, k, ctx.LD_VAL.data(), ctx.LD_VAL.size());
-  if (ctx.HAS_TEMP > 0) storeRow(ctx.TEMP_CYCLE, k, &*ctx.TEMP_VAL, 1);
+  ctx.RESULTS.setRow(k, ctx.OUTPUT.data(), ctx.OUTPUT.size());
+  ctx.TIME_POINTS.setRow(k, &tau, 1);
+  if (ctx.HAS_LD > 0) ctx.LD_CYCLE.setRow(k, ctx.LD_VAL.data(), ctx.LD_VAL.size());
+  if (ctx.HAS_TEMP > 0) ctx.TEMP_CYCLE.setRow(k, &*ctx.TEMP_VAL, 1);
   if (!ctx.PETURBED_PARAMS.empty()) {
     thread_local std::vector<double> values;
     values.clear();
