@@ -97,6 +97,24 @@ void ResultFile::inFormat(Write write) {
   else write([](double v, char* out) { return formatFixed6(v, out); });  // inlined
 }
 
+namespace {
+// The n numbers at `values` (zeros where it is null, for reserved rows), each followed by `end`,
+// from `out` on, with no check of the room: the caller has made sure of it. Returns the end.
+template <class Format>
+[[gnu::always_inline]] inline char* formatRun(char* out, const double* values, std::size_t n,
+                                              char end, Format format) {
+  const auto put = [&](auto value) __attribute__((always_inline)) {
+    for (std::size_t k = 0; k < n; ++k) {
+      out = format(value(k), out);
+      *out++ = end;
+    }
+  };
+  if (values) put([values](std::size_t k) { return values[k]; });
+  else put([](std::size_t) { return 0.0; });
+  return out;
+}
+}  // namespace
+
 void ResultFile::row(const double* values, std::size_t count) { rows(values, 1, count); }
 
 void ResultFile::rows(const double* values, std::size_t lines, std::size_t count) {
@@ -113,15 +131,7 @@ void ResultFile::rowsOf(const double* values, std::size_t lines, std::size_t cou
     const double* const line = values ? values + l * count : nullptr;
     if (longest <= kBufferRoom) {
       if (longest > kBufferRoom - used_) flushBuffer();
-      char* last = buffer + used_;
-      const auto put = [&](auto value) {
-        for (std::size_t c = 0; c < count; ++c) {
-          last = format(value(c), last);
-          *last++ = '\t';
-        }
-      };
-      if (line) put([line](std::size_t c) { return line[c]; });
-      else put([](std::size_t) { return 0.0; });
+      char* last = formatRun(buffer + used_, line, count, '\t', format);
       *last++ = '\n';
       used_ = static_cast<std::size_t>(last - buffer);
     } else {
@@ -153,15 +163,7 @@ void ResultFile::columnOf(const double* values, std::size_t count, Format format
       fit = kBufferRoom / kLongest;
     }
     const std::size_t n = std::min(count, fit);
-    char* last = buffer + used_;
-    const auto lines = [&](auto value) {
-      for (std::size_t k = 0; k < n; ++k) {
-        last = format(value(k), last);
-        *last++ = '\n';
-      }
-    };
-    if (values) lines([values](std::size_t k) { return values[k]; });
-    else lines([](std::size_t) { return 0.0; });
+    char* const last = formatRun(buffer + used_, values, n, '\n', format);
     used_ = static_cast<std::size_t>(last - buffer);
     if (used_ >= kBufferBytes) flushBuffer();
     if (values) values += n;
