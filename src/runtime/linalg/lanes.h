@@ -122,4 +122,17 @@ struct MaxRatio {
   }
 };
 
+// Whether every value added is finite: x - x is 0 for a finite x and NaN for an infinite or a
+// NaN one, lane by lane for Lanes, the lanes combined at the end.
+struct FiniteCheck {
+  LaneBits nanLane{};
+  bool nanSingle = false;
+  template <class V>
+  void add(const V& x) {
+    if constexpr (std::is_same_v<V, double>) nanSingle |= isNaN(x - x);
+    else nanLane |= isNaN(x - x);
+  }
+  bool all() const { return !nanSingle && !any(nanLane); }
+};
+
 }  // namespace rt::lanes

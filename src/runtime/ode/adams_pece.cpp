@@ -191,10 +191,7 @@ RT_VECTOR_CLONES void predict(int k, bool unitBeta, std::size_t n, const double*
 // leave (for k >= 2 and 3); and of beta_{k+1} phi_{k+1}, the last step's k+1-st difference.
 struct TrialNorms {
   lanes::MaxRatio e, lower1, lower2, lastTop;
-  // Where a value of yc was not finite: in a lane, or in a single component.
-  lanes::LaneBits nonFiniteLanes{};
-  bool nonFiniteSingle = false;
-  bool nonFinite() const { return nonFiniteSingle || lanes::any(nonFiniteLanes); }
+  lanes::FiniteCheck corrected;  // of the values of yc
 };
 
 // e = fp - sumF and the extrapolated corrector yc = p + hg e, with the norms above (lastTop from
@@ -216,10 +213,7 @@ RT_VECTOR_CLONES TrialNorms estimate(int k, bool unitBeta, std::size_t n,
               const V w = errorWeightOf(load<V>(y + l), pl, relTol, absTol);
               const V corrected = pl + hg * e;
               store(yc + l, corrected);
-              // corrected - corrected is 0 for a finite value and NaN otherwise.
-              if constexpr (std::is_same_v<V, double>)
-                norms.nonFiniteSingle |= lanes::isNaN(corrected - corrected);
-              else norms.nonFiniteLanes |= lanes::isNaN(corrected - corrected);
+              norms.corrected.add(corrected);
               norms.e.add(e, w);
               if constexpr (K >= 2) {
                 const V lower1 = e + scaled<unit>(beta[K], load<V>(phi + K * n + l));
@@ -369,7 +363,7 @@ class AdamsPece final : public Stepper {
     // Take the corrected value, then evaluate there.
     std::swap(yNew_, yCorrected_);
     problem.eval(tNew, yNew_, fNew_);
-    if (!allFinite(fNew_) || norms.nonFinite()) return {TrialOutcome::NonFinite};
+    if (!allFinite(fNew_) || !norms.corrected.all()) return {TrialOutcome::NonFinite};
     return {TrialOutcome::Ok, err, true};
   }
 

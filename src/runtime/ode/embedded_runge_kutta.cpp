@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
 
 #include "runtime/linalg/lanes.h"
@@ -110,18 +109,15 @@ template <std::size_t S>
   const double* kLast = s.k[S - 1]->data();
   const double relTol = s.relTol, absTol = s.absTol;
   lanes::MaxRatio norm;
-  // yNew - yNew is 0 where yNew is finite and NaN where it is not.
-  lanes::LaneBits nonFiniteLanes{};
-  bool nonFiniteSingle = false;
+  lanes::FiniteCheck solution;
   lanes::forOverlappingLanes(n, [&]<class V>(std::size_t m) {
     const V em = (load<V>(partial + m) + eLast * load<V>(kLast + m)) * h;
     store(err + m, em);
     const V ym = load<V>(yNew + m);
     norm.add(em, errorWeightOf(load<V>(y + m), ym, relTol, absTol));
-    if constexpr (std::is_same_v<V, double>) nonFiniteSingle |= lanes::isNaN(ym - ym);
-    else nonFiniteLanes |= lanes::isNaN(ym - ym);
+    solution.add(ym);
   });
-  s.solutionFinite = !nonFiniteSingle && !lanes::any(nonFiniteLanes);
+  s.solutionFinite = solution.all();
   return norm.value();
 }
 
