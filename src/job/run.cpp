@@ -66,11 +66,14 @@ SolverOptions buildOptions(RunContext& ctx, const RunSettings& s, const std::str
 }
 
 // A refinement is one solve over the whole seed: state perturbations play no part in it, so
-// their segments are joined into one from the start of the first to the end of the last.
-Matrix solveSpans(const std::string& ODESolver, const Matrix& timespans) {
-  if (ODESolver != "bvp4c" || timespans.rows() < 2) return timespans;
+// their segments are joined into one from the start of the first to the end of the last. Records
+// that leave no segment at all (every one at or before 0 h and at or after tmax) still leave the
+// refinement its one solve, over [0, tmax].
+Matrix solveSpans(const std::string& ODESolver, const Matrix& timespans, double tmax) {
+  if (ODESolver != "bvp4c" || timespans.rows() == 1) return timespans;
   Matrix whole(0, 2);
-  whole.appendRow({timespans.at(1, 1), timespans.at(timespans.rows(), 2)});
+  if (timespans.rows() == 0) whole.appendRow({0, tmax});
+  else whole.appendRow({timespans.at(1, 1), timespans.at(timespans.rows(), 2)});
   return whole;
 }
 
@@ -138,8 +141,8 @@ void run(RunContext& ctx, const std::string& modelname, const std::string& tmaxT
                                                 "the name of the method");  // 9
   const SolverOptions options = buildOptions(ctx, settings, ODESolver);
   const double ubound =
-      runSolver(ctx, ODESolver, options, solveSpans(ODESolver, timespans), State_Vals);  // 10
-  trimResultTables(ctx, rowCount(ubound));                                               // 11
+      runSolver(ctx, ODESolver, options, solveSpans(ODESolver, timespans, tmax), State_Vals);  // 10
+  trimResultTables(ctx, rowCount(ubound));                                                     // 11
   rt::throwIfStopRequested([&] {
     return "the run had reached its end (t = " + std::to_string(tmax) +
            " h) before its result files were written";

@@ -416,20 +416,27 @@ TEST(LimitCycleJob, TheOtherResultTablesHoldZerosTrimmedToTheMesh) {
 }
 
 // State perturbations split an integration into segments, but not a refinement: the seed is
-// refined once, over its whole span.
+// refined once, over its whole span, also where the records leave the run no segment at all
+// (every record at or before 0 h and at or after the run's end).
 TEST(LimitCycleJob, AStatePerturbationDoesNotSplitTheRefinement) {
-  JobDir job;
-  job.copyExample("entrained");
-  job.write("Settings.txt", "solver=bvp4c\nNMax=5000\n");
-  job.write("osc.stpt", "3 12 0 a\n");
-  job.write("Time.txt", oneDaySeed().time);
-  job.write("Data.txt", oneDaySeed().data);
-  EXPECT_EQ(job.run({"osc", "24"}).exitCode, 0);
-  EXPECT_EQ(job.returnMsg(), kFound);
-  const Rows t = parseRows(job.read("Time.txt"));
-  ASSERT_FALSE(t.empty());
-  EXPECT_EQ(t.front()[0], 0.0);
-  EXPECT_EQ(t.back()[0], 24.0);
+  const struct {
+    std::string stpt, hours;
+  } cases[] = {{"3 12 0 a\n", "24"}, {"1 0 1 f\n", "0"}, {"1 -1 1 f\n1 -1 1 f\n", "-1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stpt + " over " + c.hours + " h");
+    JobDir job;
+    job.copyExample("entrained");
+    job.write("Settings.txt", "solver=bvp4c\nNMax=5000\n");
+    job.write("osc.stpt", c.stpt);
+    job.write("Time.txt", oneDaySeed().time);
+    job.write("Data.txt", oneDaySeed().data);
+    EXPECT_EQ(job.run({"osc", c.hours}).exitCode, 0);
+    EXPECT_EQ(job.returnMsg(), kFound);
+    const Rows t = parseRows(job.read("Time.txt"));
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.front()[0], 0.0);
+    EXPECT_EQ(t.back()[0], 24.0);
+  }
 }
 
 }  // namespace
