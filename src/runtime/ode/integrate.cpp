@@ -61,7 +61,10 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   control.direction = tEnd > t0 ? 1.0 : -1.0;
   control.relTol = positiveFinite(method, "RelTol", options.RelTol, 1e-3);
   control.absTol = positiveFinite(method, "AbsTol", options.AbsTol, 1e-6);
-  double maxStep = span / 10.0;
+  // (A span shorter than the smallest step its times allow is one step, which lands on its end;
+  // the default largest step is never below either.)
+  const double hFloor = minStep(std::max(std::abs(t0), std::abs(tEnd)));
+  double maxStep = std::max(span / 10.0, std::min(span, hFloor));
   if (options.MaxStep) {
     if (std::isnan(*options.MaxStep) || *options.MaxStep <= 0)
       fail(method, "option MaxStep must be a positive number, not " + num(*options.MaxStep) + ".");
@@ -69,11 +72,7 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   }
   control.hMax = std::min(maxStep, span);
   // A largest step that the time grid cannot resolve would never reach the end.
-  const double hFloor = minStep(std::max(std::abs(t0), std::abs(tEnd)));
-  if (span < hFloor)
-    fail(method, "the time span " + spanText(t0, tEnd) + " is shorter than the smallest step " +
-                     num(hFloor) + " that its times allow.");
-  if (control.hMax < hFloor)
+  if (control.hMax < hFloor && control.hMax < span)
     fail(method, "option MaxStep " + num(maxStep) + " is below the smallest step " + num(hFloor) +
                      " that the time span " + spanText(t0, tEnd) + " allows.");
   int refine = 1;
@@ -149,8 +148,13 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
     const double ta = stepper->tPrev();
     const double tb = stepper->t();
     lastStep = std::abs(tb - ta);
+    double tEmitted = ta;
     for (int k = 1; k < refine; ++k) {
       const double tq = ta + (tb - ta) * (static_cast<double>(k) / refine);
+      // A step a few units in the last place long (one that lands on a breakpoint just
+      // ahead) has fewer distinct times between its ends than Refine asks for.
+      if ((tq - tEmitted) * control.direction <= 0 || tq == tb) continue;
+      tEmitted = tq;
       stepper->interpolate(tq, yq);
       emit(tq, yq);
     }

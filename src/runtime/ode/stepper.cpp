@@ -85,16 +85,23 @@ void Stepper::acceptTrial() {
 StepStatus Stepper::step() {
   Rejections rejections;
   for (;;) {
-    double absh = hNext_;
+    const double planned = hNext_;
+    double absh = planned;
     bool last = false;
     const double tNew = stepTarget(t_, absh, control_, tStop_, last);
-    if (absh < minStep(t_))
+    // A step that lands on the stop is never too short: a breakpoint or end that lies a few
+    // units in the last place ahead (a window edge computed one way beside a light switch
+    // computed another) is reached in one step of that length, and the method restarts there
+    // with the step it had planned.
+    const bool sliver = absh < minStep(t_);
+    if (sliver && !last)
       return rejections.nonFinite ? StepStatus::StepTooSmallNonFinite : StepStatus::StepTooSmall;
     const Trial trial = trialTo(tNew, absh, last);
     const TrialResult result = run(trial);
     if (result.outcome == TrialOutcome::Ok && result.err <= 1.0) {
       acceptTrial();
       hNext_ = sizeAfterAcceptance(trial, result, rejections);
+      if (sliver) hNext_ = planned;
       return StepStatus::Ok;
     }
     ++problem_->stats.failedSteps;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -116,6 +117,46 @@ TEST(PerturbationJobs, StatePerturbationsSplitTheRunIntoSegments) {
   EXPECT_LT(y[at24 + 1][0], 0.03);
   EXPECT_NEAR(y[at36 + 1][4], y[at36][4] + 0.01, 0.003);
   EXPECT_NEAR(y[at3575 + 1][2], y[at3575][2] * 1.5, 0.01);
+}
+
+// Schedules written by a script that adds 1.2 h per pulse: the tenth time comes out as
+// 11.999999999999998, two units in the last place short of lights-off at 12, and the others a
+// unit or so beside what a person would write. Every method lands on both times; the results
+// match those of the same schedule with its times rounded to 1e-9 h.
+TEST(PerturbationJobs, TimesComputedByAScriptBesideALightSwitch) {
+  const auto schedule = [](bool rounded, bool windows) {
+    std::string text;
+    double t = 0;
+    char line[96];
+    for (int k = 0; k < 10; ++k) {
+      t += 1.2;
+      const double at = rounded ? std::round(t * 1e9) / 1e9 : t;
+      if (windows) std::snprintf(line, sizeof line, "12 %.17g %.17g 2 f\n", at, at + 0.5);
+      else std::snprintf(line, sizeof line, "5 %.17g 0.1 p\n", at);
+      text += line;
+    }
+    return text;
+  };
+  for (const std::string method : {"ode45", "ode113", "ode15s", "ode23s"})
+    for (const bool windows : {true, false}) {
+      SCOPED_TRACE(method + (windows ? " .pmpt" : " .stpt"));
+      Rows last[2];
+      for (const bool rounded : {false, true}) {
+        JobDir job;
+        job.copyExample("entrained");
+        job.write("Settings.txt",
+                  "solver=" + method + "\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=1\n");
+        job.write(windows ? "osc.pmpt" : "osc.stpt", schedule(rounded, windows));
+        job.run({"osc", "24"});
+        ASSERT_EQ(job.returnMsg(), "");
+        last[rounded] = jobs::parseTable(job.read("Data.txt"));
+        ASSERT_FALSE(last[rounded].empty());
+      }
+      for (std::size_t j = 0; j < 21; ++j)
+        EXPECT_NEAR(last[0].back()[j], last[1].back()[j],
+                    1e-4 * (1e-3 + std::abs(last[1].back()[j])))
+            << "state " << j + 1;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iomanip>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -64,6 +66,19 @@ Piecewise parameterWindow() {
 }
 
 constexpr double kTEnd = 3.0;
+
+// Switches units in the last place apart, as times computed in two ways come out (0.1 + 0.2
+// beside 0.3; a sum of steps two units short of a switch; a window edge two units short of the
+// end): each is landed on, the ones a few units ahead in steps of just that length.
+Piecewise nearlyCoincidentSwitches() {
+  const double twoBefore18 = std::nextafter(std::nextafter(1.8, 0.0), 0.0);
+  const double twoBeforeEnd = std::nextafter(std::nextafter(kTEnd, 0.0), 0.0);
+  const std::vector<double> at = {0.3, 0.1 + 0.2, twoBefore18, 1.8, twoBeforeEnd, kTEnd};
+  return {"NearlyCoincidentSwitches",
+          {1.0, at, {2, 1, 3, 1, 2, 1}},
+          {0.0, at, {1, 0, 1, 0, 1, 0}},
+          0.2};
+}
 
 // RelTol of each method's runs (AbsTol a hundredth of it): 1e-3 for the second-order one-step
 // methods, whose global error grows like tol^(2/3) (at 1e-6 they reach 14x to 74x on these
@@ -127,14 +142,21 @@ TEST_P(Breakpoints, LandsOnEachAndStaysWithinTheToleranceAcrossEverySwitch) {
                                 evaluatedAt.begin() + std::min(evaluatedAt.size(), inside.size())),
             inside);
   EXPECT_EQ(calls, r.t.size() - 1);
-  EXPECT_EQ(r.t.size(), 4 * stepEnds.size() + 1);
+  const auto repeated = std::adjacent_find(r.t.begin(), r.t.end(), std::greater_equal<>());
+  EXPECT_TRUE(repeated == r.t.end())
+      << "the output times are not strictly increasing at " << std::setprecision(17) << *repeated
+      << " (point " << repeated - r.t.begin() << " of " << r.t.size() << ")";
+  // Steps a few units in the last place long have no points inside.
+  if (p.name != "NearlyCoincidentSwitches") {
+    EXPECT_EQ(r.t.size(), 4 * stepEnds.size() + 1);
+  }
   EXPECT_EQ(r.t.back(), kTEnd);
 }
 
 std::vector<Case> cases() {
   std::vector<Case> out;
   for (const std::string_view m : methodNames())
-    for (const Piecewise& p : {lightSwitches(), parameterWindow()})
+    for (const Piecewise& p : {lightSwitches(), parameterWindow(), nearlyCoincidentSwitches()})
       out.push_back({std::string(m), p});
   return out;
 }

@@ -251,12 +251,6 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"NaNEnd", none, 0, kNaN, kY, {"time span [0 nan]", "finite"}},
         OptionCase{"InfiniteStart", none, -kInf, 1, kY, {"time span [-inf 1]", "finite"}},
         OptionCase{"SpanOverflows", none, -1e308, 1e308, kY, {"time span", "too long"}},
-        OptionCase{"SpanBelowTimeGrid",
-                   none,
-                   1e20,
-                   1e20 + 65536,
-                   kY,
-                   {"time span [1e+20 100000000000000065536]", "shorter than the smallest step"}},
         OptionCase{"StateNaN",
                    none,
                    0.5,
@@ -294,6 +288,20 @@ TEST_P(EachMethod, TooManyPointsIsAnError) {
   // Points whose states are not kept count the same: the limit is one on the steps.
   o.keepStates = false;
   EXPECT_EQ(failureOf(method, knownRhs, 0, 1, kY, o), msg);
+}
+
+// A span shorter than any other step may be (its ends a unit in the last place apart, as
+// times computed in two ways come out) is one step, which lands on its end.
+TEST_P(EachMethod, ASpanBelowTheTimeGridIsOneStepToItsEnd) {
+  const double t0 = 0.3, tEnd = 0.1 + 0.2;
+  ASSERT_EQ(tEnd, std::nextafter(t0, 1.0));
+  for (const int refine : {1, 4}) {
+    Options o;
+    o.Refine = refine;
+    const Result r = integrate(GetParam(), knownRhs, t0, tEnd, kY, o);
+    EXPECT_EQ(r.t, (std::vector<double>{t0, tEnd})) << "Refine " << refine;
+    EXPECT_LT(maxAbsDiff(r.y.back(), kY), 1e-15);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, EachMethod, ::testing::ValuesIn(kMethods),
