@@ -101,6 +101,9 @@ SegmentResult refineLimitCycle(RunContext& ctx, const BoundaryValueOptions& opti
     ctx.seedFallbackReason = reason.empty() ? "no reason given" : reason;
     lc.x = seed.t;
     lc.y = seed.y;
+    // A seed with more digits than six decimals print (one an earlier job wrote with
+    // "precision=full") comes back with all of them.
+    if (!sixDecimalsHold(seed)) ctx.FULL_PRECISION = true;
   }
 
   const std::size_t points = lc.x.size();

@@ -1,6 +1,8 @@
 #include "integration/limit_cycle_seed.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "runtime/text/str2double.h"
@@ -88,6 +90,20 @@ LimitCycleSeed mergeRepeatedTimes(const LimitCycleSeed& seed) {
     merged.y.push_back(seed.y[i]);
   }
   return merged;
+}
+
+bool sixDecimalsHold(const LimitCycleSeed& seed) {
+  const auto holds = [](double v) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%f", v);
+    return std::strtod(text, nullptr) == v;
+  };
+  for (const double t : seed.t)
+    if (!holds(t)) return false;
+  for (const std::vector<double>& row : seed.y)
+    for (const double v : row)
+      if (!holds(v)) return false;
+  return true;
 }
 
 std::size_t meshPointLimit(const std::string& NMax) {

@@ -37,6 +37,10 @@ LimitCycleSeed readLimitCycleSeed(std::size_t numOps);
 // run reached.
 LimitCycleSeed mergeRepeatedTimes(const LimitCycleSeed& seed);
 
+// True when six decimals ("%f", the result files' default) print every number of the seed
+// exactly, as they print a seed that an earlier job wrote with them.
+bool sixDecimalsHold(const LimitCycleSeed& seed);
+
 // The "NMax" text as the mesh-point limit of the solver: a whole number of at least 2 in the
 // number syntax of the settings; values above kMaxMeshPoints count as kMaxMeshPoints. Anything
 // else is an error that names the text.

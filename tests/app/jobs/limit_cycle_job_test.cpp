@@ -282,6 +282,17 @@ TEST(LimitCycleJob, FailingSeedsAreWrittenBackUnchanged) {
   decreasing.time =
       s.time.substr(0, a) + s.time.substr(b, c - b) + s.time.substr(a, b - a) + s.time.substr(c);
   const std::size_t points = parseRows(s.time).size();
+  // A seed of 17 significant digits ("precision=full"), used by a job of six decimals: it comes
+  // back with every digit.
+  Seed full;
+  {
+    JobDir job;
+    job.copyExample("entrained");
+    job.write("Settings.txt", job.read("Settings.txt") + "precision=full\n");
+    job.run({"osc", "24"});
+    ASSERT_EQ(job.returnMsg(), "");
+    full = {job.read("Time.txt"), job.read("Data.txt")};
+  }
 
   struct Case {
     const char* label;
@@ -294,6 +305,7 @@ TEST(LimitCycleJob, FailingSeedsAreWrittenBackUnchanged) {
       {"NMax below the seed's points", s, std::to_string(points - 1), "", kNotConverged},
       {"NMax not a number", s, "many", "", kNotFound},
       {"NMax not whole", s, "500.5", "", kNotFound},
+      {"17 digits", full, "10", "", kNotConverged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
