@@ -1,7 +1,8 @@
 #pragma once
 // The files of one job's output, put in place all together or not at all: each is written and
 // closed under its temporary name first; only then is every name checked and every file renamed
-// into place. After a failure no file of the set is in place.
+// into place. After a failure every name of the set holds what it held before: the earlier file,
+// or nothing.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,8 +14,16 @@ namespace vemtor {
 
 class ResultSet {
  public:
-  // `rename` puts each file in place: the system's, but for tests.
-  explicit ResultSet(ResultFile::RenameFunction rename = std::rename) : rename_(rename) {}
+  // Makes a second name for a file without following a link at `from` (linkat(2) without
+  // AT_SYMLINK_FOLLOW); fails with errno set when `to` exists.
+  using LinkFunction = int (*)(const char* from, const char* to);
+  static int linkNoFollow(const char* from, const char* to);
+
+  // `rename` puts each file in place and `link` keeps the earlier file of its name until the
+  // set is in place: the system's, but for tests.
+  explicit ResultSet(ResultFile::RenameFunction rename = std::rename,
+                     LinkFunction link = linkNoFollow)
+      : rename_(rename), link_(link) {}
   ResultSet(const ResultSet&) = delete;
   ResultSet& operator=(const ResultSet&) = delete;
   // Temporary files of a set that was not committed are removed.
@@ -25,12 +34,27 @@ class ResultSet {
                   std::string kind = "result file");
 
   // Checks that no name of the set is taken by a directory, then renames every file into
-  // place, in the order they were added. When a rename fails, the files of the set already in
-  // place are removed again, with the temporary files, and the error names the file.
+  // place, in the order they were added. A file or link that has the name of a file but the
+  // last is first kept under a new backup name beside it ("NAME.<random>.bak"): a second link
+  // where one can be made, else it is renamed there. When a step fails, the backups are renamed
+  // back over their names, the names that had no earlier file are removed, the temporary files
+  // are removed, and the error names the file and the reason; a backup that cannot be put back
+  // stays, and the error names it. After success the backups are removed.
   void commit();
 
  private:
+  // The earlier file of a name while the set is put in place.
+  struct Backup {
+    std::string name;     // empty: none was kept
+    bool linked = false;  // a second link: the earlier file still has its own name too
+  };
+  Backup keepEarlier(ResultFile& file);
+  // Puts back the earlier files of the names of files_[0, backups.size()), of which the first
+  // `placed` are in place; returns what could not be undone, for the message.
+  std::string rollBack(const std::vector<Backup>& backups, std::size_t placed);
+
   ResultFile::RenameFunction rename_;
+  LinkFunction link_;
   std::vector<std::unique_ptr<ResultFile>> files_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -218,34 +220,114 @@ TEST(ResultFiles, ALinkAtAResultNameIsReplacedNotFollowed) {
   EXPECT_EQ(dir.read("elsewhere/data"), "someone else's file\n");
 }
 
-int renamesLeft = 0;
-int renameThatFailsLater(const char* from, const char* to) {
-  if (renamesLeft-- > 0) return std::rename(from, to);
+// A rename that fails with EIO from its `failFrom`-th call to its `failTo`-th, counting from 1.
+struct RenameFault {
+  int calls = 0, failFrom = 0, failTo = 0;
+  std::string failedFrom, failedTo;
+};
+RenameFault fault;
+int faultyRename(const char* from, const char* to) {
+  ++fault.calls;
+  if (fault.calls < fault.failFrom || fault.calls > fault.failTo) return std::rename(from, to);
+  if (fault.failedFrom.empty()) fault.failedFrom = from, fault.failedTo = to;
   errno = EIO;
   return -1;
 }
+int noLinks(const char*, const char*) {
+  errno = EPERM;
+  return -1;
+}
 
-// When a rename fails, the files of the set that were already put in place are taken back.
-TEST(ResultSet, AFailedRenameTakesBackTheFilesAlreadyInPlace) {
-  ScopedWorkDir dir;
-  dir.write("B.txt", "earlier B\n");
-  std::string msg;
-  try {
-    renamesLeft = 1;
-    vemtor::ResultSet set(renameThatFailsLater);
-    for (const char* name : {"A.txt", "B.txt", "C.txt"}) {
-      vemtor::ResultFile& f = set.add(name);
-      f.text(name);
-      f.close();
+// A three-file set commits as one: a failure at any rename leaves every name as it was before,
+// byte for byte (an earlier file, a link at the name, or nothing), and no temporary file or
+// backup behind; the message names the file and the reason. Run where links can be made and
+// where they cannot.
+TEST(ResultSet, AFailedRenameLeavesEveryNameAsItWas) {
+  const std::vector<const char*> names = {"A.txt", "B.txt", "C.txt"};
+  struct Case {
+    const char* label;
+    std::vector<const char*> earlier;  // names holding an earlier file
+    bool linkAtA;                      // A.txt a symbolic link to "target"
+  };
+  const Case cases[] = {{"no earlier files", {}, false},
+                        {"earlier files of every name", {"A.txt", "B.txt", "C.txt"}, false},
+                        {"a link at A.txt and an earlier C.txt", {"C.txt"}, true}};
+  for (const bool links : {true, false}) {
+    for (const Case& c : cases) {
+      for (int k = 1;; ++k) {
+        ASSERT_LT(k, 10);
+        SCOPED_TRACE(std::string(c.label) + (links ? "" : ", no links") + ", rename " +
+                     std::to_string(k) + " fails");
+        ScopedWorkDir dir;
+        for (const char* name : c.earlier) dir.write(name, std::string("earlier ") + name);
+        if (c.linkAtA) {
+          dir.write("target", "someone else's file\n");
+          std::filesystem::create_symlink("target", dir.path() / "A.txt");
+        }
+        const std::set<std::string> before = dir.files();
+        fault = {0, k, k, "", ""};
+        std::string msg;
+        try {
+          vemtor::ResultSet set(faultyRename, links ? vemtor::ResultSet::linkNoFollow : noLinks);
+          for (const char* name : names) {
+            vemtor::ResultFile& f = set.add(name);
+            f.text(std::string("new ") + name);
+            f.close();
+          }
+          set.commit();
+        } catch (const std::runtime_error& e) {
+          msg = e.what();
+        }
+        if (fault.failedFrom.empty()) {  // fewer renames than k: the set is in place
+          EXPECT_EQ(msg, "");
+          std::set<std::string> after = before;
+          after.insert(names.begin(), names.end());
+          EXPECT_EQ(dir.files(), after);
+          for (const char* name : names) EXPECT_EQ(dir.read(name), std::string("new ") + name);
+          break;
+        }
+        // The file of the set that the failed rename was to put in place or keep.
+        const std::string failed = std::ranges::find(names, fault.failedTo) != names.end()
+                                       ? fault.failedTo
+                                       : fault.failedFrom;
+        EXPECT_NE(msg.find("\"" + failed + "\""), std::string::npos) << msg;
+        EXPECT_NE(msg.find(std::strerror(EIO)), std::string::npos) << msg;
+        EXPECT_EQ(dir.files(), before);
+        for (const char* name : c.earlier)
+          EXPECT_EQ(dir.read(name), std::string("earlier ") + name);
+        if (c.linkAtA) {
+          EXPECT_EQ(std::filesystem::read_symlink(dir.path() / "A.txt"), "target");
+          EXPECT_EQ(dir.read("target"), "someone else's file\n");
+        }
+      }
     }
-    set.commit();
-  } catch (const std::runtime_error& e) {
-    msg = e.what();
   }
-  EXPECT_EQ(msg, "Cannot write the result file \"B.txt\": cannot put it in place: " +
-                     std::string(std::strerror(EIO)) + ".");
-  EXPECT_EQ(dir.files(), (std::set<std::string>{"B.txt"}));
-  EXPECT_EQ(dir.read("B.txt"), "earlier B\n");
+}
+
+// When the earlier file cannot be put back either, the message says where it is kept.
+TEST(ResultSet, AnEarlierFileThatCannotBePutBackIsNamed) {
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "links" : "no links");
+    ScopedWorkDir dir;
+    dir.write("A.txt", "earlier A\n");
+    fault = {0, 2, 1000, "", ""};  // from the second rename on, every rename fails
+    std::string msg;
+    try {
+      vemtor::ResultSet set(faultyRename, links ? vemtor::ResultSet::linkNoFollow : noLinks);
+      for (const char* name : {"A.txt", "B.txt"}) set.add(name).close();
+      set.commit();
+    } catch (const std::runtime_error& e) {
+      msg = e.what();
+    }
+    std::smatch kept;
+    ASSERT_TRUE(std::regex_search(
+        msg, kept,
+        std::regex(
+            "The earlier file \"A.txt\" could not be put back: " + std::string(std::strerror(EIO)) +
+            "; it is kept as \"(A\\.txt\\.[a-z0-9]+\\.bak)\"\\.$")))
+        << msg;
+    EXPECT_EQ(dir.read(kept[1]), "earlier A\n");
+  }
 }
 
 }  // namespace
