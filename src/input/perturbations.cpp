@@ -7,12 +7,19 @@
 
 namespace vemtor {
 
+namespace {
+// Every record is one line that ends with its type letter: a type that would come from the
+// next line is refused instead of splitting that line into a record of another target.
+constexpr rt::SameLineCharacter kTypeLetter{"type letter"};
+}  // namespace
+
 void readPerturbations(RunContext& ctx, const std::string& modelname) {
   ctx.PARAM_PET.clear();
   ctx.PETURBED_PARAMS.clear();
   const std::string pmpt = modelname + ".pmpt";
   if (rt::fileExists(pmpt)) {
-    const rt::TextTable t = rt::readTextTable(pmpt, "%d %f %f %f %c");
+    const rt::TextTable t =
+        rt::readTextTable(pmpt, "%d %f %f %f %c", rt::Misfit::Fail, kTypeLetter);
     const auto& param_no = t.columns[0].integers;
     const auto& t_on = t.columns[1].reals;
     const auto& t_off = t.columns[2].reals;
@@ -31,7 +38,7 @@ void readPerturbations(RunContext& ctx, const std::string& modelname) {
   ctx.STATE_PET.clear();
   const std::string stpt = modelname + ".stpt";
   if (rt::fileExists(stpt)) {
-    const rt::TextTable t = rt::readTextTable(stpt, "%d %f %f %c");
+    const rt::TextTable t = rt::readTextTable(stpt, "%d %f %f %c", rt::Misfit::Fail, kTypeLetter);
     const auto& state_no = t.columns[0].integers;
     const auto& t_on = t.columns[1].reals;
     const auto& pet_size = t.columns[2].reals;

@@ -17,7 +17,8 @@ struct Directive {
   bool suppressed = false;
   bool negated = false;
   std::string set;
-  int column = -1;  // result column of an unsuppressed conversion
+  int column = -1;               // result column of an unsuppressed conversion
+  bool beforeCharacter = false;  // white space right in front of a "%c"
 };
 
 std::vector<Directive> parseFormat(std::string_view format, std::vector<TableColumn>& columns) {
@@ -58,6 +59,10 @@ std::vector<Directive> parseFormat(std::string_view format, std::vector<TableCol
     }
     out.push_back(d);
   }
+  for (std::size_t k = 0; k + 1 < out.size(); ++k)
+    out[k].beforeCharacter = out[k].kind == Directive::Space &&
+                             out[k + 1].kind == Directive::Conversion &&
+                             out[k + 1].conversion == 'c';
   return out;
 }
 
@@ -74,18 +79,36 @@ struct Pending {
   std::string text;
 };
 
-// Tries one record at the cursor. On success returns an empty text; otherwise says what was
-// expected where the record stopped fitting.
+// Why a record stopped fitting at the cursor. The quoted text is cut from the line only here:
+// a long line of records must not cost a copy of its rest for every record that fits.
+std::string stoppedAt(const TextCursor& cur, const std::string& expected) {
+  if (cur.atEnd()) return "the file ends inside the record";
+  return expected + " at " + quoteText(cur.restOfLine(), 30);
+}
+
+// Tries one record at the cursor. On success returns an empty text; otherwise says why the
+// record stopped fitting.
 std::string scanRecord(TextCursor& cur, const std::vector<Directive>& format,
-                       std::vector<Pending>& values) {
+                       SameLineCharacter character, std::vector<Pending>& values) {
   for (const Directive& d : format) {
     switch (d.kind) {
       case Directive::Space:
-        cur.skipSpace();
+        if (!d.beforeCharacter || character.name.empty()) {
+          cur.skipSpace();
+          break;
+        }
+        while (!cur.atEnd() && isScanSpace(cur.peek()) && !atLineEnd(cur)) cur.advance();
+        if (atLineEnd(cur)) {
+          TextCursor after = cur;
+          after.skipSpace();
+          if (!after.atEnd())
+            return "the " + std::string(character.name) + " is missing at the end of the line";
+          cur = after;  // the last record: the file ends inside it
+        }
         break;
       case Directive::Literal:
         if (cur.atEnd() || cur.peek() != d.literal)
-          return std::string("\"") + d.literal + "\" was expected";
+          return stoppedAt(cur, std::string("\"") + d.literal + "\" was expected");
         cur.advance();
         break;
       case Directive::Conversion: {
@@ -94,14 +117,15 @@ std::string scanRecord(TextCursor& cur, const std::vector<Directive>& format,
           const std::optional<long long> v = cur.scanInteger();
           const bool fraction =
               !cur.atEnd() && (cur.peek() == '.' || cur.peek() == 'e' || cur.peek() == 'E');
-          if (!v || fraction || *v < INT_MIN || *v > INT_MAX) return "a whole number was expected";
+          if (!v || fraction || *v < INT_MIN || *v > INT_MAX)
+            return stoppedAt(cur, "a whole number was expected");
           p.integer = *v;
         } else if (d.conversion == 'f') {
           const std::optional<double> v = cur.scanReal();
-          if (!v) return "a number was expected";
+          if (!v) return stoppedAt(cur, "a number was expected");
           p.real = *v;
         } else if (d.conversion == 'c') {
-          if (cur.atEnd() || atLineEnd(cur)) return "a character was expected";
+          if (cur.atEnd() || atLineEnd(cur)) return stoppedAt(cur, "a character was expected");
           p.text = std::string(1, cur.peek());
           cur.advance();
         } else {
@@ -121,7 +145,7 @@ std::string scanRecord(TextCursor& cur, const std::vector<Directive>& format,
 }  // namespace
 
 TextTable scanTextTable(std::string_view text, std::string_view format, Misfit misfit,
-                        const std::string& sourceName) {
+                        const std::string& sourceName, SameLineCharacter character) {
   TextTable table;
   const std::vector<Directive> directives = parseFormat(format, table.columns);
   TextCursor cur(withoutByteOrderMark(text), sourceName);
@@ -133,21 +157,17 @@ TextTable scanTextTable(std::string_view text, std::string_view format, Misfit m
     const std::size_t start = cur.position();
     const std::size_t startLine = cur.line();
     values.clear();
-    const std::string expected = scanRecord(cur, directives, values);
-    if (!expected.empty()) {
+    const std::string why = scanRecord(cur, directives, character, values);
+    if (!why.empty()) {
       if (misfit == Misfit::SkipLine) {
         cur = recordStart;
         cur.takeLine();
         continue;
       }
-      // The quoted texts are cut from the line only here: a long line of records must not
-      // cost a copy of its rest for every record that fits.
-      const std::string where = cur.atEnd() ? "the file ends inside the record"
-                                            : expected + " at " + quoteText(cur.restOfLine(), 30);
       throw std::runtime_error("Cannot read " + quoteText(sourceName, 200) + ", line " +
                                std::to_string(startLine) + ": the record " +
                                quoteText(recordStart.restOfLine()) + " does not fit the layout \"" +
-                               std::string(format) + "\" (" + where + ").");
+                               std::string(format) + "\" (" + why + ").");
     }
     if (cur.position() == start)  // a format that takes nothing would never end
       throw std::invalid_argument("scan format \"" + std::string(format) + "\" reads nothing");
@@ -162,9 +182,10 @@ TextTable scanTextTable(std::string_view text, std::string_view format, Misfit m
   return table;
 }
 
-TextTable readTextTable(const std::string& fileName, std::string_view format, Misfit misfit) {
+TextTable readTextTable(const std::string& fileName, std::string_view format, Misfit misfit,
+                        SameLineCharacter character) {
   if (!fileExists(fileName)) throw FileNotFound(fileName);
-  return scanTextTable(readWholeFile(fileName), format, misfit, fileName);
+  return scanTextTable(readWholeFile(fileName), format, misfit, fileName, character);
 }
 
 }  // namespace rt

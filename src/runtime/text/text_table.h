@@ -2,13 +2,14 @@
 // The text-table reader: applies a scan format again and again over a whole text file and
 // returns one column per conversion that is not suppressed.
 //
-// Format directives: white space (skips any white space, line ends included), "%d" (integer),
-// "%f" (decimal number), "%c" (one character), "%[set]" / "%[^set]" (the longest run of
-// characters in / not in the set, possibly none), each optionally suppressed with "*", and
-// literal characters, which must match. Every record starts after the white space in front
-// of it. Neither "%c" nor a set takes a line end ("\n", "\r\n" or a lone "\r"), so fields
-// never span lines except across white space. A UTF-8 byte-order mark at the start of the
-// text is skipped. A "%f" number beyond the range of a double is an error naming the line.
+// Format directives: white space (skips any white space, line ends included, but see
+// SameLineCharacter), "%d" (integer), "%f" (decimal number), "%c" (one character), "%[set]" /
+// "%[^set]" (the longest run of characters in / not in the set, possibly none), each
+// optionally suppressed with "*", and literal characters, which must match. Every record starts
+// after the white space in front of it. Neither "%c" nor a set takes a line end ("\n", "\r\n" or a
+// lone "\r"), so fields never span lines except across white space. A UTF-8 byte-order mark at the
+// start of the text is skipped. A "%f" number beyond the range of a double is an error naming the
+// line.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -35,13 +36,22 @@ enum class Misfit {
   SkipLine,  // drop the record and go on after the end of its line
 };
 
+// A "%c" that closes a record written on one line. Given a name ("type letter"), the blank in
+// front of the "%c" skips only the white space of its line: the character must stand on the
+// line of the field before it, and a line end there is a misfit that says the named
+// character is missing (a last record that ends the file still fails as one that the file
+// ends inside). Without a name, that blank skips line ends like every other blank.
+struct SameLineCharacter {
+  std::string_view name;
+};
+
 // Reads `fileName`; a missing file fails with "File not found.". `format` may hold only the
 // directives above (anything else is a programming error: std::invalid_argument).
 TextTable readTextTable(const std::string& fileName, std::string_view format,
-                        Misfit misfit = Misfit::Fail);
+                        Misfit misfit = Misfit::Fail, SameLineCharacter character = {});
 
 // The same over a text in memory; `sourceName` names it in error messages.
 TextTable scanTextTable(std::string_view text, std::string_view format, Misfit misfit,
-                        const std::string& sourceName);
+                        const std::string& sourceName, SameLineCharacter character = {});
 
 }  // namespace rt

@@ -83,6 +83,14 @@ TEST(InputConsumption, FailureAtEachInputLeavesThatFileAndTheLaterOnes) {
        "Cannot read \"osc.stpt\", line 1: the record \"3 48 0\" does not fit the layout "
        "\"%d %f %f %c\" (the file ends inside the record).",
        allConsumable},
+      {"pmpt type on the next line", "osc.pmpt", "13 24 36 0.5\n12 24 36 0.5 f\n",
+       "Cannot read \"osc.pmpt\", line 1: the record \"13 24 36 0.5\" does not fit the layout "
+       "\"%d %f %f %f %c\" (the type letter is missing at the end of the line).",
+       allConsumable},
+      {"stpt type on the next line", "osc.stpt", "3 24 0\n15 48 1 a\n",
+       "Cannot read \"osc.stpt\", line 1: the record \"3 24 0\" does not fit the layout "
+       "\"%d %f %f %c\" (the type letter is missing at the end of the line).",
+       allConsumable},
       {"no solver", "Settings.txt", "relt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=1\n",
        "Undefined variable ODESolver: \"Settings.txt\" has no \"solver\" line (the name of the "
        "method).",

@@ -104,6 +104,72 @@ TEST(TextTable, RecordsThatDoNotFitNameFileLineAndRecord) {
   }
 }
 
+// Perturbation records end with a type letter that must be on the line of the size.
+const rt::SameLineCharacter kTypeLetter{"type letter"};
+const char* const kPmpt = "%d %f %f %f %c";
+const char* const kStpt = "%d %f %f %c";
+
+TEST(TextTable, ACharacterOnTheSameLineKeepsItsMeaning) {
+  struct Case {
+    std::string text;
+    const char* format;
+    Strings types;
+  };
+  const Case cases[] = {
+      {"12 24 36 0.5 f\n3 0 10 2 a\n", kPmpt, {"f", "a"}},
+      {"12 24 36 0.5 \t  F\n7 1 2 3\tA", kPmpt, {"F", "A"}},
+      {"12 24 36 0.5 x\r\n12 24 36 0.5 1\r\n", kPmpt, {"x", "1"}},
+      {"3 48 0 a\r3 24 1 p\r", kStpt, {"a", "p"}},
+      {"3\n48 0 a\n", kStpt, {"a"}},  // only the type letter is bound to its line
+  };
+  for (const Case& c : cases) {
+    const rt::TextTable t = scanTextTable(c.text, c.format, Misfit::Fail, "m", kTypeLetter);
+    EXPECT_EQ(t.columns.back().texts, c.types) << c.text;
+  }
+  // Without the option the blank in front of "%c" crosses line ends, as every blank does.
+  EXPECT_EQ(scanTextTable("3 24 0\n15 48 1 a\n", kStpt, Misfit::Fail, "m").records(), 2u);
+}
+
+TEST(TextTable, ACharacterOnTheNextLineIsAMissingTypeLetter) {
+  struct Case {
+    std::string text;
+    const char* format;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"13 24 36 0.5\n12 24 36 0.5 f\n", kPmpt,
+       "Cannot read \"m\", line 1: the record \"13 24 36 0.5\" does not fit the layout "
+       "\"%d %f %f %f %c\" (the type letter is missing at the end of the line)."},
+      {"3 24 0\n15 48 1 a\n", kStpt,
+       "Cannot read \"m\", line 1: the record \"3 24 0\" does not fit the layout "
+       "\"%d %f %f %c\" (the type letter is missing at the end of the line)."},
+      {"3 48 0 a\r\n3 24 0 \t\r\n\r\n15 48 1 a\r\n", kStpt,
+       "Cannot read \"m\", line 2: the record \"3 24 0 ?\" does not fit the layout "
+       "\"%d %f %f %c\" (the type letter is missing at the end of the line)."},
+      {"3 48 0 a\r3 24 0\r15 48 1 a\r", kStpt,
+       "Cannot read \"m\", line 2: the record \"3 24 0\" does not fit the layout "
+       "\"%d %f %f %c\" (the type letter is missing at the end of the line)."},
+      // A last record without its type fails as before.
+      {"3 48 0 a\n3 50 1\n", kStpt,
+       "Cannot read \"m\", line 2: the record \"3 50 1\" does not fit the layout "
+       "\"%d %f %f %c\" (the file ends inside the record)."},
+      {"12 24 36 0.5 f\r\n13 24 36 0.5 \r\n\r\n", kPmpt,
+       "Cannot read \"m\", line 2: the record \"13 24 36 0.5 \" does not fit the layout "
+       "\"%d %f %f %f %c\" (the file ends inside the record)."},
+      {"3 50 1", kStpt,
+       "Cannot read \"m\", line 1: the record \"3 50 1\" does not fit the layout "
+       "\"%d %f %f %c\" (the file ends inside the record)."},
+  };
+  for (const Case& c : cases) {
+    try {
+      scanTextTable(c.text, c.format, Misfit::Fail, "m", kTypeLetter);
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
 TEST(TextTable, MissingFileIsFileNotFound) {
   testing_support::ScopedWorkDir dir;
   try {
