@@ -1,6 +1,7 @@
 #include "job/run.h"
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 
@@ -31,19 +32,36 @@ const T& requireSetting(const std::optional<T>& value, const char* variable, con
   return *value;
 }
 
-// A numeric setting that the method uses must hold a number; NaN or an overflow is reported
-// with the setting's text as written.
-double requireNumber(const RunSettings& s, const std::optional<double>& value, const char* key,
-                     const char* meaning) {
-  const double v = requireSetting(value, key, key, meaning);
-  if (std::isfinite(v)) return v;
+// What a numeric setting must be beyond a finite number, and how a message says it.
+struct NumberRule {
+  bool (*holds)(double);
+  const char* says;
+};
+constexpr NumberRule kPositive{[](double v) { return v > 0; }, "a positive number"};
+constexpr NumberRule kRefineCount{
+    [](double v) { return v >= 1 && v <= rt::ode::kMaxRefine && v == std::floor(v); },
+    "a whole number from 1 to 1000000"};
+
+// The setting's line and text as written, for messages.
+std::string asWritten(const RunSettings& s, const char* key) {
   const auto w = s.written.find(key);
-  const std::string text = w == s.written.end() ? "" : w->second.text;
-  const std::string line = w == s.written.end() ? "" : ", line " + std::to_string(w->second.line);
-  throw std::runtime_error(
-      "The setting \"" + std::string(key) + "\" (" + meaning + ") in \"Settings.txt\"" + line +
-      " is " + rt::quoteText(text) + ", which " +
-      (std::isnan(v) ? "is not a number." : "is beyond the range of numbers."));
+  if (w == s.written.end()) return "";
+  return ", line " + std::to_string(w->second.line) + " is " + rt::quoteText(w->second.text);
+}
+
+// A numeric setting that the method uses must hold a number that `rule` allows; anything else
+// is reported with the setting's line and text as written.
+double requireNumber(const RunSettings& s, const std::optional<double>& value, const char* key,
+                     const char* meaning, const NumberRule& rule) {
+  const double v = requireSetting(value, key, key, meaning);
+  std::string why;
+  if (std::isnan(v)) why = "is not a number";
+  else if (!std::isfinite(v)) why = "is beyond the range of numbers";
+  else if (!rule.holds(v))
+    why = std::string("is not ") + rule.says + (v == 0 ? " (it reads as 0)" : "");
+  if (why.empty()) return v;
+  throw std::runtime_error("The setting \"" + std::string(key) + "\" (" + meaning +
+                           ") in \"Settings.txt\"" + asWritten(s, key) + ", which " + why + ".");
 }
 
 SolverOptions buildOptions(RunContext& ctx, const RunSettings& s, const std::string& ODESolver) {
@@ -55,10 +73,16 @@ SolverOptions buildOptions(RunContext& ctx, const RunSettings& s, const std::str
     return o;
   }
   IntegratorOptions o;
-  o.AbsTol = requireNumber(s, s.abst, "abst", "the absolute error tolerance");
-  o.RelTol = requireNumber(s, s.relt, "relt", "the relative error tolerance");
-  o.MaxStep = requireNumber(s, s.maxStep, "maxStep", "the largest step in hours");
-  o.Refine = requireNumber(s, s.refine, "refine", "the output refinement factor");
+  o.AbsTol = requireNumber(s, s.abst, "abst", "the absolute error tolerance", kPositive);
+  o.RelTol = requireNumber(s, s.relt, "relt", "the relative error tolerance", kPositive);
+  if (*o.RelTol < rt::ode::kSmallestRelTol)
+    std::fprintf(
+        stderr,
+        "vemtor_06: warning: \"relt\" in Settings.txt%s: a relative tolerance below %.3g asks for "
+        "more than double precision can deliver; the integrators use %.3g.\n",
+        asWritten(s, "relt").c_str(), rt::ode::kSmallestRelTol, rt::ode::kSmallestRelTol);
+  o.MaxStep = requireNumber(s, s.maxStep, "maxStep", "the largest step in hours", kPositive);
+  o.Refine = requireNumber(s, s.refine, "refine", "the output refinement factor", kRefineCount);
   o.OutputFcn = [&ctx](double t, const std::vector<double>& y, const std::string& flag) {
     return WriteData(ctx, t, y, flag);
   };

@@ -1,5 +1,6 @@
 #include "runtime/ode/integrate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -13,7 +14,6 @@ namespace rt::ode {
 
 namespace {
 
-constexpr double kMaxRefine = 1e6;
 // The flag of the output calls after "init", formed once rather than at every call.
 const std::string kNoFlag;
 
@@ -59,7 +59,8 @@ Result integrate(std::string_view method, const Rhs& f, double t0, double tEnd, 
   control.t0 = t0;
   control.tEnd = tEnd;
   control.direction = tEnd > t0 ? 1.0 : -1.0;
-  control.relTol = positiveFinite(method, "RelTol", options.RelTol, 1e-3);
+  control.relTol =
+      std::max(positiveFinite(method, "RelTol", options.RelTol, 1e-3), kSmallestRelTol);
   control.absTol = positiveFinite(method, "AbsTol", options.AbsTol, 1e-6);
   // (A span shorter than the smallest step its times allow is one step, which lands on its end;
   // the default largest step is never below either.)

@@ -19,9 +19,16 @@ namespace rt::ode {
 // stop request).
 using OutputFunction = std::function<int(double t, const Vec& y, const std::string& flag)>;
 
+// The largest Refine.
+constexpr double kMaxRefine = 1e6;
+// The smallest relative tolerance the integrators use: a hundred units of roundoff. A smaller
+// RelTol asks for more than the arithmetic of doubles can deliver (its steps would only chase
+// their own rounding errors), so it counts as this one.
+constexpr double kSmallestRelTol = 100 * 0x1p-52;
+
 // The options of an integration, from the job's settings to the stepper.
 struct Options {
-  std::optional<double> RelTol;   // default 1e-3
+  std::optional<double> RelTol;   // default 1e-3; at least kSmallestRelTol
   std::optional<double> AbsTol;   // default 1e-6
   std::optional<double> MaxStep;  // default |tEnd - t0| / 10
   std::optional<double> Refine;   // default 1; r gives r points per step: r - 1 inside, its end

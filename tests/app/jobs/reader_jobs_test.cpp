@@ -73,6 +73,15 @@ TEST(ReaderJobs, InputThatCannotBeUsedNamesFileLineOrSetting) {
       {"Settings.txt", "solver=ode23\r\nrelt=1e-6\r\nabst=1e-8\r\nmaxStep=1e999\r\nrefine=1\r\n",
        "The setting \"maxStep\" (the largest step in hours) in \"Settings.txt\", line 4 is "
        "\"1e999\", which is beyond the range of numbers."},
+      {"Settings.txt", "solver=ode45\nrelt=1e-400\nabst=1e-8\nmaxStep=1\nrefine=1\n",
+       "The setting \"relt\" (the relative error tolerance) in \"Settings.txt\", line 2 is "
+       "\"1e-400\", which is not a positive number (it reads as 0)."},
+      {"Settings.txt", "solver=ode15s\nrelt=1e-6\nabst=1e-8\nmaxStep=-1\nrefine=1\n",
+       "The setting \"maxStep\" (the largest step in hours) in \"Settings.txt\", line 4 is "
+       "\"-1\", which is not a positive number."},
+      {"Settings.txt", "solver=ode45\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=2.5\n",
+       "The setting \"refine\" (the output refinement factor) in \"Settings.txt\", line 5 is "
+       "\"2.5\", which is not a whole number from 1 to 1000000."},
       {"Params.txt", "0.5 0.5\nend of parameters\n0.5\n",
        "Index exceeds matrix dimensions: the parameter vector has 2 entries, but the model reads "
        "P(1) to P(88): Params.txt must hold at least 88 numbers."},
@@ -85,6 +94,27 @@ TEST(ReaderJobs, InputThatCannotBeUsedNamesFileLineOrSetting) {
     EXPECT_EQ(job.returnMsg(), c.message) << c.file;
     EXPECT_FALSE(job.exists("Data.txt")) << c.file;
   }
+}
+
+// A relative tolerance below what doubles can deliver is used at the smallest one that they
+// can, with a warning that names the setting.
+TEST(ReaderJobs, ARelativeToleranceBelowDoublePrecisionIsRaisedWithAWarning) {
+  std::string data[2];
+  for (const std::string relt : {"1e-30", "2.220446049250313e-14"}) {
+    JobDir job;
+    job.copyExample("entrained");
+    job.write("Settings.txt", "solver=ode45\nrelt=" + relt + "\nabst=1e-8\nmaxStep=1\nrefine=1\n");
+    const jobs::ProcessResult run = job.run({"osc", "1"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(job.returnMsg(), "");
+    const bool below = relt == "1e-30";
+    EXPECT_EQ(
+        run.err.find("warning: \"relt\" in Settings.txt, line 2 is \"1e-30\"") != std::string::npos,
+        below)
+        << run.err;
+    data[below] = job.read("Data.txt");
+  }
+  EXPECT_EQ(data[0], data[1]);
 }
 
 // A one-day seed of the example, refined with the given settings and seed files.

@@ -307,6 +307,22 @@ TEST_P(EachMethod, ASpanBelowTheTimeGridIsOneStepToItsEnd) {
 INSTANTIATE_TEST_SUITE_P(Methods, EachMethod, ::testing::ValuesIn(kMethods),
                          [](const auto& info) { return info.param; });
 
+// A RelTol below what doubles can deliver counts as the smallest one the integrators use: the
+// same steps, the same solution.
+TEST(Integrate, ARelTolBelowTheSmallestCountsAsIt) {
+  for (const std::string method : {"ode45", "ode113"}) {
+    Options at, below;
+    at.RelTol = kSmallestRelTol;
+    below.RelTol = 1e-300;
+    at.AbsTol = below.AbsTol = 1e-12;
+    const Result a = integrate(method, knownRhs, 0, 1, kY, at);
+    const Result b = integrate(method, knownRhs, 0, 1, kY, below);
+    EXPECT_EQ(a.t, b.t) << method;
+    EXPECT_EQ(a.y, b.y) << method;
+    EXPECT_LT(maxAbsDiff(b.y.back(), knownSolution(0, kY, 1)), 1e-11) << method;
+  }
+}
+
 TEST(Integrate, UnknownMethodIsAnError) {
   EXPECT_EQ(failureOf("ode99", knownRhs, 0, 1, kY, {}), "ode99: no such integration method.");
 }
