@@ -32,6 +32,8 @@ RunSettings readSettings(RunContext& ctx) {
     if (const auto warning = settingLineWarning(key, value, kSettingKeys))
       std::fprintf(stderr, "vemtor_06: warning: %s\n", warning->c_str());
   }
+  for (const rt::TextTable::Line& line : table.skipped)
+    s.withoutEquals.push_back({line.text, line.number});
   rt::deleteFile(fileName);
   return s;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "job/run_context.h"
 
@@ -29,6 +30,8 @@ struct RunSettings {
     std::size_t line = 0;
   };
   std::map<std::string, Written> written;
+  // The lines without "=", which set nothing (a key that the job then lacks is named with them).
+  std::vector<Written> withoutEquals;
 };
 
 // Reads "Settings.txt" (a missing file fails with "File not found."), stores an "envFile"

@@ -1,5 +1,7 @@
 #include "job/run.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -23,12 +25,30 @@ namespace vemtor {
 
 namespace {
 
+// A line without "=" that starts with `key` (in any case), as a hint for the key's absence.
+std::string lineWithoutEquals(const RunSettings& s, std::string_view key) {
+  for (const RunSettings::Written& line : s.withoutEquals) {
+    std::string_view text = line.text;
+    text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
+    if (text.size() < key.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < key.size(); ++k)
+      same = same && std::tolower(static_cast<unsigned char>(text[k])) ==
+                         std::tolower(static_cast<unsigned char>(key[k]));
+    if (same)
+      return "; line " + std::to_string(line.line) + ", " + rt::quoteText(line.text) +
+             ", has no \"=\", so it sets nothing";
+  }
+  return "";
+}
+
 template <typename T>
-const T& requireSetting(const std::optional<T>& value, const char* variable, const char* key,
-                        const char* meaning) {
+const T& requireSetting(const RunSettings& s, const std::optional<T>& value, const char* variable,
+                        const char* key, const char* meaning) {
   if (!value)
     throw std::runtime_error(std::string("Undefined variable ") + variable +
-                             ": \"Settings.txt\" has no \"" + key + "\" line (" + meaning + ").");
+                             ": \"Settings.txt\" has no \"" + key + "\" line (" + meaning + ")" +
+                             lineWithoutEquals(s, key) + ".");
   return *value;
 }
 
@@ -53,7 +73,7 @@ std::string asWritten(const RunSettings& s, const char* key) {
 // is reported with the setting's line and text as written.
 double requireNumber(const RunSettings& s, const std::optional<double>& value, const char* key,
                      const char* meaning, const NumberRule& rule) {
-  const double v = requireSetting(value, key, key, meaning);
+  const double v = requireSetting(s, value, key, key, meaning);
   std::string why;
   if (std::isnan(v)) why = "is not a number";
   else if (!std::isfinite(v)) why = "is beyond the range of numbers";
@@ -68,7 +88,7 @@ SolverOptions buildOptions(RunContext& ctx, const RunSettings& s, const std::str
   if (ODESolver == "bvp4c") {
     BoundaryValueOptions o;
     o.BCJacobian = bcjac;
-    o.NMax = requireSetting(s.NMax, "NMax", "NMax",
+    o.NMax = requireSetting(s, s.NMax, "NMax", "NMax",
                             "the largest number of mesh points of the limit-cycle refinement");
     return o;
   }
@@ -161,7 +181,7 @@ void run(RunContext& ctx, const std::string& modelname, const std::string& tmaxT
   readPerturbations(ctx, modelname);                                     // 6
   const Matrix timespans = buildTimespans(ctx.STATE_PET, tmax);
   preallocateResultTables(ctx, preallocatedRows(tmax));  // 7, 8
-  const std::string& ODESolver = requireSetting(settings.ODESolver, "ODESolver", "solver",
+  const std::string& ODESolver = requireSetting(settings, settings.ODESolver, "ODESolver", "solver",
                                                 "the name of the method");  // 9
   const SolverOptions options = buildOptions(ctx, settings, ODESolver);
   const double ubound =

@@ -161,7 +161,7 @@ TextTable scanTextTable(std::string_view text, std::string_view format, Misfit m
     if (!why.empty()) {
       if (misfit == Misfit::SkipLine) {
         cur = recordStart;
-        cur.takeLine();
+        table.skipped.push_back({startLine, std::string(cur.takeLine())});
         continue;
       }
       throw std::runtime_error("Cannot read " + quoteText(sourceName, 200) + ", line " +

@@ -28,6 +28,12 @@ struct TextTable {
   std::vector<TableColumn> columns;
   std::vector<std::size_t> recordLines;  // line of the file on which each record starts
   std::size_t records() const { return recordLines.size(); }
+  // With Misfit::SkipLine: the lines dropped, each with its line number.
+  struct Line {
+    std::size_t number = 0;
+    std::string text;
+  };
+  std::vector<Line> skipped;
 };
 
 // What the reader does with a record that does not fit the format.

@@ -82,6 +82,9 @@ TEST(ReaderJobs, InputThatCannotBeUsedNamesFileLineOrSetting) {
       {"Settings.txt", "solver=ode45\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=2.5\n",
        "The setting \"refine\" (the output refinement factor) in \"Settings.txt\", line 5 is "
        "\"2.5\", which is not a whole number from 1 to 1000000."},
+      {"Settings.txt", "solver: ode45\nrelt=1e-6\nabst=1e-8\nmaxStep=1\nrefine=1\n",
+       "Undefined variable ODESolver: \"Settings.txt\" has no \"solver\" line (the name of the "
+       "method); line 1, \"solver: ode45\", has no \"=\", so it sets nothing."},
       {"Params.txt", "0.5 0.5\nend of parameters\n0.5\n",
        "Index exceeds matrix dimensions: the parameter vector has 2 entries, but the model reads "
        "P(1) to P(88): Params.txt must hold at least 88 numbers."},
