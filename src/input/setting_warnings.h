@@ -9,6 +9,9 @@
 
 namespace vemtor {
 
+// a and b alike but for the case of ASCII letters.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
 // Of `known`, the key closest to `key`: equal but for case first, otherwise the least edit
 // distance (the first of equals).
 std::string_view closestKey(std::string_view key, std::span<const std::string_view> known);

@@ -1,5 +1,6 @@
 #include "input/settings.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "input/setting_warnings.h"
@@ -36,6 +37,17 @@ RunSettings readSettings(RunContext& ctx) {
     s.withoutEquals.push_back({line.text, line.number});
   rt::deleteFile(fileName);
   return s;
+}
+
+std::string missingKeyHint(const RunSettings& s, std::string_view key) {
+  for (const RunSettings::Written& line : s.withoutEquals) {
+    std::string_view text = line.text;
+    text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
+    if (equalIgnoringCase(text.substr(0, key.size()), key))
+      return "; line " + std::to_string(line.line) + ", " + rt::quoteText(line.text) +
+             ", has no \"=\", so it sets nothing";
+  }
+  return "";
 }
 
 }  // namespace vemtor

@@ -40,4 +40,8 @@ struct RunSettings {
 // are skipped.
 RunSettings readSettings(RunContext& ctx);
 
+// For a key the settings lack: "; line N, "TEXT", has no "=", so it sets nothing" when a line
+// without "=" starts with the key (in any case), else nothing.
+std::string missingKeyHint(const RunSettings& s, std::string_view key);
+
 }  // namespace vemtor

@@ -1,7 +1,5 @@
 #include "job/run.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -25,30 +23,13 @@ namespace vemtor {
 
 namespace {
 
-// A line without "=" that starts with `key` (in any case), as a hint for the key's absence.
-std::string lineWithoutEquals(const RunSettings& s, std::string_view key) {
-  for (const RunSettings::Written& line : s.withoutEquals) {
-    std::string_view text = line.text;
-    text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
-    if (text.size() < key.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < key.size(); ++k)
-      same = same && std::tolower(static_cast<unsigned char>(text[k])) ==
-                         std::tolower(static_cast<unsigned char>(key[k]));
-    if (same)
-      return "; line " + std::to_string(line.line) + ", " + rt::quoteText(line.text) +
-             ", has no \"=\", so it sets nothing";
-  }
-  return "";
-}
-
 template <typename T>
 const T& requireSetting(const RunSettings& s, const std::optional<T>& value, const char* variable,
                         const char* key, const char* meaning) {
   if (!value)
     throw std::runtime_error(std::string("Undefined variable ") + variable +
                              ": \"Settings.txt\" has no \"" + key + "\" line (" + meaning + ")" +
-                             lineWithoutEquals(s, key) + ".");
+                             missingKeyHint(s, key) + ".");
   return *value;
 }
 
