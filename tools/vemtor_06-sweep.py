@@ -9,18 +9,21 @@ number of Params.txt), a state (y1 to y21: that number of States.txt), a key of 
 (solver, relt, abst, maxStep, refine, NMax, envFile, precision: the line is set) or tmax (the
 simulation length). An empty cell keeps the template's value.
 
-Job k is made from the template with the changes of row k, in OUTDIR/runs/00000k/job, right
-before it runs (a job consumes its inputs, so a re-run remakes it). Running the same command
-again resumes an interrupted sweep: jobs that finished are not run again. OUTDIR/summary.csv
+Job k is made from the template's input files with the changes of row k, in
+OUTDIR/runs/00000k/job, right before it runs (a job consumes its inputs, so a re-run remakes
+it). OUTDIR must be new, empty or a sweep of this tool (its record is OUTDIR/sweep.json).
+Running the same command again resumes an interrupted sweep: a job whose run folder holds its
+status finished and is not run again, whatever ran it. OUTDIR/summary.csv
 holds per job the row's changes, exit status, outcome, "ReturnMsg.txt" text, run time and the
 summary figures of vemtor_06-plot per column of Data.txt.
 
 Exit status: 0 every job gave results; 1 a job failed (see summary.csv) or the engine failed;
-2 unusable command line, table or template.
+2 unusable command line, table, template or OUTDIR; 128 + n stopped by signal n.
 """
 
 import argparse
 import csv
+import hashlib
 import importlib.util
 import io
 import json
@@ -39,18 +42,23 @@ PROGRAM = "vemtor_06-sweep"
 HERE = Path(__file__).resolve().parent
 SETTING_KEYS = ("maxStep", "relt", "abst", "refine", "solver", "NMax", "envFile", "precision")
 NUM_PARAMS, NUM_STATES = 88, 21
-SEED_MESSAGES = ("BVS does not converge! Using seed instead.",
-                 "Limit cycle not found! Using seed instead.")
 FOUND_MESSAGE = "Limit cycle found successfully!"
 CONTROL = re.compile(r"[\x00-\x1f\x7f]")
 INPUT_FILES = {"P": "Params.txt", "y": "States.txt"}
+# Files only a job writes: never copied from the template into a job.
+RESULT_ONLY = ("ReturnMsg.txt", "Time.txt", "Data.txt", "ParamVals.txt")
+RECORD_FORMAT = "vemtor_06-sweep record 2"
+INTERRUPTED = "interrupted; the same command goes on where the sweep stopped"
+JOBLOG_HEADER = "Seq\tHost\tStarttime\tJobRuntime\tSend\tReceive\tExitval\tSignal\tCommand\n"
 
 RUN_ONE = r"""#!/bin/sh
 # run-one.sh RUNDIR EXE: remakes RUNDIR/job from RUNDIR/inputs, runs EXE there with the
 # model name and simulation length of RUNDIR/model and RUNDIR/hours, and records its exit
 # status and start and end times in RUNDIR/status, its standard error in RUNDIR/stderr.txt.
+# A job whose status is there has finished: it is left as it is.
 run=$1
 exe=$2
+if [ -f "$run/status" ]; then read rc _ < "$run/status" && exit "$rc"; exit 0; fi
 rm -rf "$run/job" "$run/status" "$run/stderr.txt" && cp -R "$run/inputs" "$run/job" || exit 125
 model=$(cat "$run/model") && hours=$(cat "$run/hours") || exit 125
 start=$(date +%s.%N)
@@ -64,6 +72,29 @@ exit $rc
 
 class UsageError(Exception):
     """A command line, table or template that cannot be used: exit status 2."""
+
+
+class Interrupted(Exception):
+    """SIGINT, SIGTERM or SIGHUP outside the engine: exit status 128 + the signal."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+
+def stop_on_signals():
+    def stop(signum, _frame):
+        raise Interrupted(signum)
+
+    for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(s, stop)
+
+
+def write_atomically(path, text, errors="strict"):
+    """`path` holds either its earlier content or all of `text`."""
+    tmp = path.with_name(path.name + ".partial")
+    tmp.write_text(text, encoding="utf-8", errors=errors)
+    os.replace(tmp, path)
 
 
 def fail(message, status=2):
@@ -90,31 +121,47 @@ def column_kind(name):
                      f"y1..y{NUM_STATES}, tmax or a key of Settings.txt ({', '.join(SETTING_KEYS)})")
 
 
+def table_records(text):
+    """(line, cells) per record of the CSV text, from the line it starts on; lines that hold
+    nothing but white space are skipped, a record of empty cells is kept."""
+    reader = csv.reader(io.StringIO(text))
+    records, line = [], 1
+    for row in reader:
+        if len(row) > 1 or (row and row[0].strip()):
+            records.append((line, row))
+        line = reader.line_num + 1
+    return records
+
+
 def read_table(path):
+    """The header, the kinds of its changes and per job (line, values)."""
     try:
         text = Path(path).read_text(encoding="utf-8")
     except (OSError, UnicodeDecodeError) as e:
         raise UsageError(f"cannot read the table {path}: {e}")
-    rows = [r for r in csv.reader(io.StringIO(text)) if r and any(c.strip() for c in r)]
-    if len(rows) < 2:
+    try:
+        records = table_records(text.removeprefix("\ufeff"))
+    except csv.Error as e:
+        raise UsageError(f"{path}: {e}")
+    if len(records) < 2:
         raise UsageError(f"{path}: a header line and at least one row are needed")
-    header = [h.strip() for h in rows[0]]
+    header = [h.strip() for h in records[0][1]]
     if len(set(header)) != len(header):
         raise UsageError(f"{path}: a header names a change twice")
     kinds = [column_kind(h) for h in header]
     jobs = []
-    for line, row in enumerate(rows[1:], 2):
+    for line, row in records[1:]:
         if len(row) != len(header):
-            raise UsageError(f"{path}, row {line}: {len(row)} values for {len(header)} headers")
+            raise UsageError(f"{path}, line {line}: {len(row)} values for {len(header)} headers")
         values = [v.strip() for v in row]
         for name, kind, v in zip(header, kinds, values):
             if CONTROL.search(v):
-                raise UsageError(f"{path}, row {line}, {name}: the value holds a control "
+                raise UsageError(f"{path}, line {line}, {name}: the value holds a control "
                                  f"character (tab, line end, ...)")
             if kind[0] in INPUT_FILES and re.search(r"\s", v):
-                raise UsageError(f"{path}, row {line}, {name}: {v!r} is more than one value")
-        jobs.append(values)
-    return text, header, kinds, jobs
+                raise UsageError(f"{path}, line {line}, {name}: {v!r} is more than one value")
+        jobs.append((line, values))
+    return header, kinds, jobs
 
 
 # ---- making job directories ----------------------------------------------------------------
@@ -147,16 +194,46 @@ def set_setting(text, key, value):
     return "".join(out)
 
 
+def template_files(template):
+    """The template's input files: every file but those only a job writes."""
+    return sorted(f for f in template.iterdir() if f.is_file() and f.name not in RESULT_ONLY)
+
+
+def template_digests(template):
+    return {f.name: hashlib.sha256(f.read_bytes()).hexdigest() for f in template_files(template)}
+
+
+def check_template_values(template, table, header, kinds, jobs):
+    """Refuses a P or y column that names a value the template's file does not have."""
+    counts = {}
+    for column, (name, kind) in enumerate(zip(header, kinds)):
+        if kind[0] not in INPUT_FILES:
+            continue
+        used = next((line for line, values in jobs if values[column] != ""), None)
+        if used is None:
+            continue
+        file_name = INPUT_FILES[kind[0]]
+        if file_name not in counts:
+            path = template / file_name
+            text = path.read_text(encoding="utf-8", errors="surrogateescape") \
+                if path.is_file() else ""
+            counts[file_name] = len(text.split())
+        if counts[file_name] < kind[1]:
+            raise UsageError(f"{table}, line {used}, {name}: the template's {file_name} has "
+                             f"{counts[file_name]} values, no value {kind[1]}")
+
+
 def stage(template, run, header, kinds, values, model, hours):
-    """Writes run/inputs (the template with the row's changes), run/model and run/hours."""
-    inputs = run / "inputs"
-    if run.exists():
-        shutil.rmtree(run)
-    inputs.mkdir(parents=True)
+    """Writes run/model, run/hours and run/inputs (the template with the row's changes); the
+    inputs are made under another name and renamed, so run/inputs is always complete."""
+    run.mkdir(parents=True, exist_ok=True)
+    inputs = run / "inputs.partial"
+    if inputs.exists():
+        shutil.rmtree(inputs)
+    inputs.mkdir()
     texts = {}
-    for f in template.iterdir():
-        if f.is_file():
-            shutil.copyfile(f, inputs / f.name)
+    for f in template_files(template):
+        shutil.copyfile(f, inputs / f.name)
     for name, kind, v in zip(header, kinds, values):
         if v == "":
             continue
@@ -176,21 +253,40 @@ def stage(template, run, header, kinds, values, model, hours):
         (inputs / file_name).write_text(text, encoding="utf-8", errors="surrogateescape")
     (run / "model").write_text(model, encoding="utf-8")
     (run / "hours").write_text(hours, encoding="utf-8")
+    os.rename(inputs, run / "inputs")
 
 
 def run_name(k):
     return f"runs/{k:06d}"
 
 
-def done_jobs(joblog):
-    """Job numbers that the joblog records as finished."""
-    done = set()
-    if joblog.is_file():
-        for line in joblog.read_text(encoding="utf-8", errors="replace").splitlines()[1:]:
-            fields = line.split("\t")
-            if fields and fields[0].isdigit():
-                done.add(int(fields[0]))
-    return done
+def job_status(run):
+    """(exit status, start, end) from run/status, None when the job has not finished."""
+    try:
+        fields = (run / "status").read_text().split()
+        return int(fields[0]), float(fields[1]), float(fields[2])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def prune_joblog(joblog, finished, count):
+    """Keeps the joblog's lines of the jobs that finished (GNU parallel --resume skips the jobs
+    it lists, a job an unreachable host never ran among them) and adds one for a finished job
+    that something else ran, from its status."""
+    lines = joblog.read_text(encoding="utf-8", errors="surrogateescape").splitlines(
+        keepends=True) if joblog.is_file() else [JOBLOG_HEADER]
+    kept, logged = lines[:1], set()
+    for line in lines[1:]:
+        seq = line.split("\t", 1)[0]
+        if seq.isdigit() and int(seq) in finished and int(seq) not in logged:
+            kept.append(line)
+            logged.add(int(seq))
+    for k in sorted(set(finished) - logged):
+        if k <= count:
+            rc, start, end = finished[k]
+            kept.append(f"{k}\t:\t{start:.3f}\t{end - start:.3f}\t0\t0\t{rc}\t0\t"
+                        f"sh run-one.sh {run_name(k)}\n")
+    write_atomically(joblog, "".join(kept), errors="surrogateescape")
 
 
 # ---- the summary ---------------------------------------------------------------------------
@@ -214,14 +310,13 @@ def column_label(code, quantity, column):
 
 
 def job_outcome(status, message, has_results):
+    """From the program's exit status: 0 results, 3 a refinement's seed, others an error."""
     if status is None:
         return "not run"
-    if message == FOUND_MESSAGE:
-        return "found"
-    if message in SEED_MESSAGES:
+    if status == 3:
         return "seed"
-    if status == 0 and message == "" and has_results:
-        return "ok"
+    if status == 0 and has_results:
+        return "found" if message == FOUND_MESSAGE else "ok"
     return "error"
 
 
@@ -233,13 +328,9 @@ def summarize(outdir, header, jobs, model):
     for k, values in enumerate(jobs, 1):
         run = outdir / run_name(k)
         status, seconds = None, ""
-        if (run / "status").is_file():
-            fields = (run / "status").read_text().split()
-            try:
-                status = int(fields[0])
-                seconds = f"{float(fields[2]) - float(fields[1]):.3f}"
-            except (IndexError, ValueError):
-                pass
+        ended = job_status(run)
+        if ended:
+            status, seconds = ended[0], f"{ended[2] - ended[1]:.3f}"
         msg_file = run / "job" / "ReturnMsg.txt"
         message = msg_file.read_text(encoding="utf-8", errors="replace") if msg_file.is_file() else ""
         has_results = (run / "job" / "Time.txt").is_file() and (run / "job" / "Data.txt").is_file()
@@ -341,10 +432,10 @@ def write_slurm(outdir, exe, count, limit):
     (outdir / "slurm").mkdir(exist_ok=True)
     array = f"""#!/bin/sh
 #SBATCH --job-name=vemtor_06-sweep
-#SBATCH --output={out}/slurm/job-%a.out
-# One array task per job directory: task k runs job k of the sweep.
+#SBATCH --output={out}/slurm/job-%A-%a.out
+# One array task per job directory: task k of the array with offset $1 runs job k + $1.
 cd {out} || exit 1
-run=$(printf 'runs/%06d' "$SLURM_ARRAY_TASK_ID")
+run=$(printf 'runs/%06d' $((SLURM_ARRAY_TASK_ID + ${{1:-0}})))
 exec sh run-one.sh "$run" {shlex.quote(exe)}
 """
     summary = f"""#!/bin/sh
@@ -353,29 +444,83 @@ exec sh run-one.sh "$run" {shlex.quote(exe)}
 exec {python} {sweep} --summarize {out}
 """
     submit = f"""#!/bin/sh
-# Submits the job array ({count} tasks, at most {limit} at a time) and the summary step,
-# which runs when every task has ended.
+# Submits the {count} jobs as job arrays of at most the cluster's MaxArraySize - 1 tasks (at
+# most {limit} of each at a time), each with the offset of its first job, and the summary
+# step, which runs when every task has ended. A job that has finished is not run again.
 set -e
 cd {out}
-array=$(sbatch --parsable --array=1-{count}%{limit} slurm-array.sh)
-summary=$(sbatch --parsable --dependency=afterany:"${{array%%;*}}" slurm-summary.sh)
-echo "job array $array, summary $summary"
+max=$(scontrol show config 2>/dev/null | sed -n 's/^MaxArraySize *= *\\([0-9][0-9]*\\).*/\\1/p')
+[ -n "$max" ] && [ "$max" -gt 1 ] || max=1001
+offset=0
+arrays=
+while [ "$offset" -lt {count} ]; do
+  size=$(({count} - offset))
+  [ "$size" -lt "$max" ] || size=$((max - 1))
+  array=$(sbatch --parsable --array=1-"$size"%{limit} slurm-array.sh "$offset")
+  arrays="$arrays:${{array%%;*}}"
+  offset=$((offset + size))
+done
+summary=$(sbatch --parsable --dependency=afterany"$arrays" slurm-summary.sh)
+echo "job arrays ${{arrays#:}}, summary $summary"
 """
     for name, text in (("slurm-array.sh", array), ("slurm-summary.sh", summary),
                        ("slurm-submit.sh", submit)):
-        (outdir / name).write_text(text, encoding="utf-8")
+        write_atomically(outdir / name, text)
         (outdir / name).chmod(0o755)
 
 
 # ---- main ----------------------------------------------------------------------------------
 
 
-def load_state(outdir):
-    state = json.loads((outdir / "sweep.json").read_text(encoding="utf-8"))
-    text = (outdir / "table.csv").read_text(encoding="utf-8")
-    rows = [r for r in csv.reader(io.StringIO(text)) if r and any(c.strip() for c in r)]
-    header = [h.strip() for h in rows[0]]
-    return state, header, [[v.strip() for v in r] for r in rows[1:]]
+def load_record(outdir):
+    """The sweep's record of what it runs, None when OUTDIR holds none."""
+    path = outdir / "sweep.json"
+    if not path.is_file():
+        return None
+    try:
+        record = json.loads(path.read_text(encoding="utf-8"))
+    except (OSError, UnicodeDecodeError, ValueError) as e:
+        raise UsageError(f"{path} cannot be read ({e}); choose a new OUTDIR")
+    if not isinstance(record, dict) or record.get("format") != RECORD_FORMAT:
+        raise UsageError(f"{outdir} holds a sweep of an earlier version of {PROGRAM}; "
+                         "choose a new OUTDIR")
+    return record
+
+
+def record_difference(old, new, jobs):
+    """What differs between the sweep in OUTDIR and the one asked for, None if nothing."""
+    for key, what in (("template", "the template"), ("model", "the model"),
+                      ("hours", "--hours"), ("exe", "the program")):
+        if old.get(key) != new[key]:
+            return f"{what} differs ({old.get(key)} there, {new[key]} now)"
+    files = old.get("template_files", {})
+    changed = sorted(n for n in set(files) | set(new["template_files"])
+                     if files.get(n) != new["template_files"].get(n))
+    if changed:
+        return f"the template's files differ from those the sweep ran ({', '.join(changed)})"
+    if old.get("header") != new["header"]:
+        return f"the table's header differs ({','.join(old.get('header', []))} there)"
+    rows = old.get("rows", [])
+    if len(rows) != len(new["rows"]):
+        return f"the table has {len(new['rows'])} rows, the sweep there {len(rows)}"
+    for k, (row, (line, values)) in enumerate(zip(rows, jobs), 1):
+        if row != values:
+            return f"row {k} of the table (line {line}) differs from the one the sweep ran"
+    return None
+
+
+def check_outdir(outdir, table):
+    """Refuses an OUTDIR that is not a directory, or not empty and not a sweep; the table
+    itself may be there."""
+    if outdir.exists() and not outdir.is_dir():
+        raise UsageError(f"{outdir}: OUTDIR is not a directory")
+    if not outdir.is_dir():
+        return
+    others = sorted(e.name for e in outdir.iterdir() if not
+                    (table.exists() and os.path.samefile(e, table)))
+    if others:
+        raise UsageError(f"{outdir} is not empty and holds no sweep ({', '.join(others[:3])}"
+                         f"{', ...' if len(others) > 3 else ''}); choose a new or empty OUTDIR")
 
 
 def parse_args(argv):
@@ -396,20 +541,25 @@ def parse_args(argv):
 
 def main(argv=None):
     argv = sys.argv[1:] if argv is None else argv
-    if len(argv) == 2 and argv[0] == "--summarize":
-        outdir = Path(argv[1]).resolve()
-        try:
-            state, header, jobs = load_state(outdir)
-        except (OSError, ValueError, IndexError) as e:
-            return fail(f"{outdir}: not a sweep directory ({e})")
-        return 1 if summarize(outdir, header, jobs, state["model"]) else 0
-    args = parse_args(argv)
+    stop_on_signals()
     try:
+        if len(argv) == 2 and argv[0] == "--summarize":
+            outdir = Path(argv[1]).resolve()
+            try:
+                record = load_record(outdir)
+            except UsageError as e:
+                return fail(str(e))
+            if record is None:
+                return fail(f"{outdir}: not a sweep directory (no sweep.json)")
+            return 1 if summarize(outdir, record["header"], record["rows"], record["model"]) else 0
+        args = parse_args(argv)
         return run_sweep(args)
     except UsageError as e:
         return fail(str(e))
     except OSError as e:
         return fail(str(e), 1)
+    except Interrupted as e:
+        return fail(INTERRUPTED, 128 + e.signum)
 
 
 def run_sweep(args):
@@ -435,44 +585,68 @@ def run_sweep(args):
     exe = str(Path(args.exe).resolve()) if args.exe else str(HERE / "vemtor_06")
     if not os.access(exe, os.X_OK):
         raise UsageError(f"{exe}: the program is not there (--exe names it)")
-    text, header, kinds, jobs = read_table(args.table)
-    state = {"template": str(template), "model": model, "hours": args.hours, "exe": exe}
+    header, kinds, jobs = read_table(args.table)
+    check_template_values(template, args.table, header, kinds, jobs)
+    record = {"format": RECORD_FORMAT, "template": str(template), "model": model,
+              "hours": args.hours, "exe": exe, "template_files": template_digests(template),
+              "header": header, "rows": [values for _, values in jobs]}
+    old = load_record(outdir)
+    if old is None:
+        check_outdir(outdir, Path(args.table).resolve())
+    else:
+        difference = record_difference(old, record, jobs)
+        if difference:
+            raise UsageError(f"{outdir} holds another sweep: {difference}; choose a new OUTDIR "
+                             "to start afresh")
+    finished = {}
+    for k in range(1, len(jobs) + 1):
+        ended = job_status(outdir / run_name(k))
+        if ended:
+            finished[k] = ended
+    under_slurm = (outdir / "slurm-submit.sh").is_file()
+    started = [k for k in range(1, len(jobs) + 1)
+               if k not in finished and (outdir / run_name(k) / "job").exists()]
+    if under_slurm and started and not args.slurm:
+        raise UsageError(f"{outdir}: jobs {', '.join(map(str, started[:5]))}"
+                         f"{', ...' if len(started) > 5 else ''} started under Slurm and have "
+                         "not ended; when squeue no longer shows them, remove their "
+                         "runs/NNNNNN/job folders and run again")
 
     outdir.mkdir(parents=True, exist_ok=True)
-    joblog = outdir / "joblog"
-    resume = (outdir / "sweep.json").is_file()
-    if resume:
-        old = json.loads((outdir / "sweep.json").read_text(encoding="utf-8"))
-        if old != state or (outdir / "table.csv").read_text(encoding="utf-8") != text:
-            raise UsageError(f"{outdir} holds another sweep (template, table, model, hours or "
-                             "program differ); choose a new OUTDIR to start afresh")
-    else:
-        (outdir / "table.csv").write_text(text, encoding="utf-8")
-        (outdir / "sweep.json").write_text(json.dumps(state), encoding="utf-8")
-    (outdir / "run-one.sh").write_text(RUN_ONE, encoding="utf-8")
-    finished = done_jobs(joblog)
-    for k, values in enumerate(jobs, 1):
-        if k not in finished:
-            stage(template, outdir / run_name(k), header, kinds, values, model, args.hours)
-    (outdir / "jobs.txt").write_text("".join(run_name(k) + "\n" for k in range(1, len(jobs) + 1)))
+    if old is None:
+        write_atomically(outdir / "sweep.json", json.dumps(record))
+    write_atomically(outdir / "run-one.sh", RUN_ONE)
+    for k, (_, values) in enumerate(jobs, 1):
+        run = outdir / run_name(k)
+        if k not in finished and not (run / "inputs").is_dir():
+            stage(template, run, header, kinds, values, model, args.hours)
+    write_atomically(outdir / "jobs.txt",
+                     "".join(run_name(k) + "\n" for k in range(1, len(jobs) + 1)))
 
     if args.slurm:
         write_slurm(outdir, exe, len(jobs), args.jobs or 100)
+        if finished:
+            print(f"{len(finished)} of {len(jobs)} jobs have finished; their tasks leave them "
+                  "as they are")
+        if started and under_slurm:
+            print(f"{len(started)} jobs started under Slurm and have not ended; they are left "
+                  "as they are")
         print(f"Slurm job array written; submit it with: sh {shlex.quote(str(outdir))}/slurm-submit.sh")
         return 0
+    joblog = outdir / "joblog"
+    if finished or joblog.is_file():
+        prune_joblog(joblog, finished, len(jobs))
     workdir = f".vemtor_06-sweep/{uuid.uuid4().hex}"
-    cmd = parallel_command(args, outdir, exe, resume and joblog.is_file(), hosts, workdir)
+    cmd = parallel_command(args, outdir, exe, joblog.is_file(), hosts, workdir)
     try:
         engine = run_engine(cmd, outdir)
     finally:
         if hosts:
             remove_workdirs(hosts, workdir)
     if engine.returncode < 0 or engine.stopped:
-        summarize(outdir, header, jobs, model)
-        print(f"{PROGRAM}: interrupted; the same command goes on where the sweep stopped",
-              file=sys.stderr)
-        return 128 + (engine.stopped or -engine.returncode)
-    failed = summarize(outdir, header, jobs, model)
+        summarize(outdir, header, record["rows"], model)
+        return fail(INTERRUPTED, 128 + (engine.stopped or -engine.returncode))
+    failed = summarize(outdir, header, record["rows"], model)
     print(f"{outdir / 'summary.csv'}: {len(jobs)} jobs, {failed} without results")
     return 1 if failed or engine.returncode > 100 else 0
 

@@ -39,7 +39,7 @@ class SlurmSweep(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         array = (out / "slurm-array.sh").read_text()
         self.assertIn("SLURM_ARRAY_TASK_ID", array)
-        self.assertIn("--array=1-8%4", (out / "slurm-submit.sh").read_text())
+        self.assertIn('--array=1-"$size"%4', (out / "slurm-submit.sh").read_text())
         self.assertFalse((out / "runs/000001/job").exists())  # written, not run
 
         env = dict(os.environ, SLURM_CONF=self.conf)
@@ -58,6 +58,15 @@ class SlurmSweep(unittest.TestCase):
         for s in summary[:6]:
             self.assertAlmostEqual(float(s["y2_period"]), 24.0, delta=0.3)
         assert_same_results(self, out / "runs/000001/job", job_alone(d / "alone", "72", "0.5"))
+        # The same command again keeps what the array ran.
+        again = run_tool(SWEEP, EXAMPLES / "entrained", table, out, "--slurm", "--jobs", "4",
+                         "--hours", "72")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertIn("8 of 8 jobs have finished", again.stdout)
+        summary = subprocess.run(["sh", str(out / "slurm-summary.sh")], capture_output=True)
+        self.assertEqual(summary.returncode, 1)  # the two bad rows
+        with open(out / "summary.csv", newline="") as f:
+            self.assertEqual([s["outcome"] for s in csv.DictReader(f)], ["ok"] * 6 + ["error"] * 2)
 
 
 if __name__ == "__main__":
