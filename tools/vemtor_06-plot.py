@@ -45,20 +45,19 @@ CHUNK_BYTES = 1 << 22  # text parsed at once: bounds the buffers whatever the fi
 
 def whole_lines(f):
     """Chunks of about CHUNK_BYTES of the file f, each ending at the end of a line."""
-    rest = b""
+    pending = []  # the blocks of a line longer than a chunk, joined once it ends
     while True:
         block = f.read(CHUNK_BYTES)
         if not block:
-            if rest:
-                yield rest
+            if pending:
+                yield b"".join(pending)
             return
-        block = rest + block
         end = block.rfind(b"\n") + 1
         if end == 0:
-            rest = block
+            pending.append(block)
             continue
-        rest = block[end:]
-        yield block[:end]
+        yield b"".join(pending + [block[:end]])
+        pending = [block[end:]] if end < len(block) else []
 
 
 def row_fault(path, chunk, first_line, columns):

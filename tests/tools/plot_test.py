@@ -113,8 +113,10 @@ class ExampleJobs(unittest.TestCase):
             ((self.entrained, "--codes", "1,99", "-o", out), "output code 99"),
             ((self.entrained, "--codes", "x", "-o", out), "--codes"),
             ((self.entrained, "--from", "300", "--to", "400", "-o", out), "no rows"),
-            ((self.entrained, "--from", "500", "-o", out), "--from 500: not before the job's last time, 240 h"),
-            ((self.entrained, "--from", "9", "--to", "7", "-o", out), "empty time range: --from 9 --to 7"),
+            ((self.entrained, "--from", "500", "-o", out), "--from 500: not before the job's last "
+             "time, 240 h"),
+            ((self.entrained, "--from", "9", "--to", "7", "-o", out), "empty time range: --from 9 "
+             "--to 7"),
             ((self.one_time(), "-o", out), "results at one time only (0 h in Time.txt)"),
             ((self.no_codes(), "-o", out), "no columns to plot (the job has no output codes"),
             ((self.scratch.path / "missing",), "not a directory"),
@@ -149,7 +151,10 @@ class ReadNumbers(unittest.TestCase):
             ("0.764949\t0.665117\t\n1.5\t-2e-3\t\n", [[0.764949, 0.665117], [1.5, -2e-3]]),
             ("1 2\n\n   \n3 4", [[1, 2], [3, 4]]),  # empty lines skipped, no final newline
             ("nan inf -inf\nNaN Inf -Infinity\n", [[math.nan, math.inf, -math.inf]] * 2),
-            ("".join(f"{k}.25\t{k}.5\n" for k in range(40)), [[k + 0.25, k + 0.5] for k in range(40)]),
+            ("".join(f"{k}.25\t{k}.5\n" for k in range(40)),
+             [[k + 0.25, k + 0.5] for k in range(40)]),
+            ("1.25 2.5 3.75 4.125 5.0625 6.5 7.25 8.5\n" * 3, [[1.25, 2.5, 3.75, 4.125, 5.0625, 6.5,
+                                                               7.25, 8.5]] * 3),  # > a chunk
             ("\n" * 50, np.empty((0, 0))),
         ]:
             got = self.read(text)
