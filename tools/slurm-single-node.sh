@@ -36,7 +36,21 @@ stop() {
   fi
 }
 
+# slurm.conf takes its paths unquoted, splits AuthInfo at commas, ends a line at "#" and
+# expands "%" in file names: STATEDIR (as an absolute path) is refused unless made of
+# letters, digits and . _ + - / only.
+plain_path() {
+  local path=$1
+  [ "${path#/}" != "$path" ] || path="$PWD/$path"
+  local LC_ALL=C
+  [[ "$path" =~ ^[A-Za-z0-9._+/-]+$ ]]
+}
+
 start() {
+  plain_path "$state" || {
+    echo "$0: STATEDIR $(printf '%q' "$state"): slurm.conf cannot name it; choose a path of letters, digits and . _ + - / only (e.g. /tmp/vemtor-slurm)" >&2
+    exit 2
+  }
   [ "$(id -u)" -eq 0 ] || { echo "$0: the daemons need root" >&2; exit 1; }
   for daemon in /usr/sbin/munged /usr/sbin/slurmctld /usr/sbin/slurmd; do
     [ -x "$daemon" ] || { echo "$0: $daemon missing (tools/install-deps.sh installs it)" >&2; exit 1; }

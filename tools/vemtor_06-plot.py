@@ -16,11 +16,13 @@ last lights-on.
 """
 
 import argparse
+import io
 import math
 import os
 import shutil
 import subprocess
 import sys
+import warnings
 from pathlib import Path
 
 import numpy as np
@@ -38,25 +40,92 @@ class ToolError(Exception):
 # ---- reading a job directory ----------------------------------------------------------------
 
 
+CHUNK_BYTES = 1 << 22  # text parsed at once: bounds the buffers whatever the file's size
+
+
+def whole_lines(f):
+    """Chunks of about CHUNK_BYTES of the file f, each ending at the end of a line."""
+    pending = []  # the blocks of a line longer than a chunk, joined once it ends
+    while True:
+        block = f.read(CHUNK_BYTES)
+        if not block:
+            if pending:
+                yield b"".join(pending)
+            return
+        end = block.rfind(b"\n") + 1
+        if end == 0:
+            pending.append(block)
+            continue
+        yield b"".join(pending + [block[:end]])
+        pending = [block[end:]] if end < len(block) else []
+
+
+def row_fault(path, chunk, first_line, columns):
+    """The message for the first line of chunk that is not a row of `columns` numbers
+    (any length when columns is None), or None."""
+    for number, line in enumerate(chunk.decode("utf-8", errors="replace").split("\n"), first_line):
+        fields = line.split()
+        if not fields:
+            continue
+        try:
+            [float(x) for x in fields]
+        except ValueError:
+            return f"{path}, line {number}: not a row of numbers: {line.strip()[:60]!r}"
+        if columns is None:
+            columns = len(fields)
+        elif len(fields) != columns:
+            return (f"{path}, line {number}: {len(fields)} numbers where the rows before have "
+                    f"{columns} (rows of different lengths)")
+    return None
+
+
+def parse_rows(chunk):
+    """The non-empty lines of chunk as a 2-D float64 array (numpy's C parser), or None when a
+    line is not a row of numbers or the rows differ in length."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # a chunk of empty lines only
+        try:
+            return np.loadtxt(io.BytesIO(chunk), dtype=np.float64, ndmin=2, comments=None,
+                              encoding="latin-1")
+        except ValueError:
+            return None
+
+
 def read_numbers(path, required=True):
-    """Rows of whitespace-separated numbers (NaN, Inf, -Inf included) as a 2-D array."""
+    """Rows of whitespace-separated numbers (NaN, Inf, -Inf included) as a 2-D float64 array;
+    empty lines are skipped. The file is read twice in chunks of whole lines: once to count
+    its lines, once to parse them straight into the array, so that the memory is the array's
+    8 bytes per number plus a few chunks."""
     if not path.is_file():
         if required:
             raise ToolError(f"{path}: not found (has the job run and written its results?)")
         return None
-    rows = []
-    with open(path, encoding="utf-8", errors="replace") as f:
-        for number, line in enumerate(f, 1):
-            fields = line.split()
-            if not fields:
-                continue
-            try:
-                rows.append([float(x) for x in fields])
-            except ValueError:
-                raise ToolError(f"{path}, line {number}: not a row of numbers: {line.strip()[:60]!r}")
-    if rows and any(len(r) != len(rows[0]) for r in rows):
-        raise ToolError(f"{path}: rows of different lengths")
-    return np.array(rows, dtype=float).reshape(len(rows), len(rows[0]) if rows else 0)
+    lines, size = 0, 0
+    with open(path, "rb") as f:
+        for chunk in whole_lines(f):
+            lines += chunk.count(b"\n") + (not chunk.endswith(b"\n"))
+            size += len(chunk)
+    out, rows, line = None, 0, 1
+    with open(path, "rb") as f:
+        for chunk in whole_lines(f):
+            part = parse_rows(chunk)
+            columns = None if out is None else out.shape[1]
+            if part is None or (columns is not None and part.size and part.shape[1] != columns):
+                last = line + chunk.count(b"\n") - 1
+                raise ToolError(row_fault(path, chunk, line, columns)
+                                or f"{path}, lines {line} to {last}: not rows of numbers")
+            if part.size:
+                if out is None:
+                    # A row of n numbers takes at least 2n bytes: no more rows than that.
+                    capacity = min(lines, size // (2 * part.shape[1]) + 1)
+                    out = np.empty((capacity, part.shape[1]))
+                out[rows:rows + len(part)] = part
+                rows += len(part)
+            line += chunk.count(b"\n")
+    if out is None:
+        return np.empty((0, 0))
+    out.resize((rows, out.shape[1]), refcheck=False)  # gives back the rows of empty lines
+    return out
 
 
 def find_model(jobdir, model):
@@ -112,6 +181,9 @@ class Job:
         self.data = read_numbers(self.dir / "Data.txt")
         if len(self.time) == 0:
             raise ToolError(f"{self.dir / 'Time.txt'}: no rows")
+        if self.data.size == 0:
+            # A model without output codes writes an empty line per time: no columns.
+            self.data = np.empty((len(self.time), 0))
         if self.data.shape[0] != len(self.time):
             raise ToolError(f"{self.dir}: Data.txt has {self.data.shape[0]} rows, Time.txt "
                             f"{len(self.time)}")
@@ -134,23 +206,19 @@ class Job:
         dark = self.dark()
         if dark is None:
             return []
-        spans, start = [], None
-        for i, d in enumerate(dark):
-            if d and start is None:
-                start = self.time[i]
-            elif not d and start is not None:
-                spans.append((start, lights_on_time(self.time, i)))
-                start = None
-        if start is not None:
-            spans.append((start, self.time[-1]))
-        return spans
+        starts = np.flatnonzero(dark & np.concatenate(([True], ~dark[:-1])))
+        ends = list(self.lights_on())
+        if len(ends) < len(starts):
+            ends.append(float(self.time[-1]))
+        return [(self.time[i], end) for i, end in zip(starts, ends)]
 
     def lights_on(self):
         """Times where the light comes on after a dark row."""
-        dark = self.dark()
-        if dark is None:
-            return []
-        return [lights_on_time(self.time, i) for i in range(1, len(dark)) if dark[i - 1] and not dark[i]]
+        if not hasattr(self, "_lights_on"):
+            dark = self.dark()
+            ons = [] if dark is None else np.flatnonzero(dark[:-1] & ~dark[1:]) + 1
+            self._lights_on = [lights_on_time(self.time, i) for i in ons]
+        return self._lights_on
 
     def parameter_changes(self):
         if self.params is None or self.params.shape[0] < 3:
@@ -230,6 +298,21 @@ def cycle_length(t, y):
     return next(i for i in peaks if ac[i] >= 0.8 * best) * step
 
 
+def range_maxima(y, lo, hi):
+    """max(y[lo[k]:hi[k]]) for every k (lo < hi), NaN where the range holds a NaN: a sparse
+    table built one power of two at a time, so that it needs one copy of y."""
+    result = np.empty(len(lo))
+    level = np.frexp(hi - lo)[1] - 1  # the largest power of two within the range
+    table = np.array(y, dtype=float)
+    for k in range(int(level.max()) + 1 if len(lo) else 0):
+        if k:
+            width = 1 << (k - 1)
+            table = np.maximum(table[:-width], table[width:])  # table[i] = max(y[i:i + 2^k])
+        here = level == k
+        result[here] = np.maximum(table[lo[here]], table[hi[here] - (1 << k)])
+    return result
+
+
 def peak_times(t, y):
     """Refined times of the main peak of every cycle: rows higher than their neighbours and
     the highest within half a cycle on either side (a window that the run covers)."""
@@ -237,16 +320,15 @@ def peak_times(t, y):
     if length is None:
         return []
     half = 0.5 * length
-    peaks = []
-    for i in range(1, len(y) - 1):
-        if not (y[i] > y[i - 1] and y[i] >= y[i + 1]):
-            continue
-        if t[i] - half < t[0] or t[i] + half > t[-1]:
-            continue
-        window = (t >= t[i] - half) & (t <= t[i] + half)
-        if y[i] >= np.max(y[window]):
-            peaks.append(refined_peak(t, y, i))
-    return peaks
+    rows = np.flatnonzero((y[1:-1] > y[:-2]) & (y[1:-1] >= y[2:])) + 1
+    rows = rows[~(t[rows] - half < t[0]) & ~(t[rows] + half > t[-1])]
+    if np.all(t[1:] >= t[:-1]):
+        lo = np.searchsorted(t, t[rows] - half, "left")
+        hi = np.searchsorted(t, t[rows] + half, "right")
+        top = range_maxima(y, lo, hi)
+    else:  # times out of order: the window by its times, row by row
+        top = [np.max(y[(t >= t[i] - half) & (t <= t[i] + half)]) for i in rows]
+    return [refined_peak(t, y, i) for i, m in zip(rows, top) if y[i] >= m]
 
 
 def column_summary(job, column):
@@ -306,17 +388,32 @@ def chosen_columns(job, codes):
     return columns
 
 
+def time_range_fault(time, t_from, t_to):
+    """Why the range from t_from (default the first time) to t_to (the last) is empty."""
+    if t_from is not None and t_to is not None:
+        return f"empty time range: --from {t_from:g} --to {t_to:g}"
+    if t_from is not None:
+        return f"--from {t_from:g}: not before the job's last time, {time[-1]:g} h"
+    if t_to is not None:
+        return f"--to {t_to:g}: not after the job's first time, {time[0]:g} h"
+    return (f"the job has results at one time only ({time[0]:g} h in Time.txt): nothing to plot "
+            "over time")
+
+
 def plot(job, output, codes, t_from, t_to):
     import matplotlib
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
+    if job.data.shape[1] == 0:
+        raise ToolError(f"{job.dir / 'Data.txt'}: no columns to plot (the job has no output "
+                        "codes: its model's .ops file lists none)")
     columns = chosen_columns(job, codes)
     lo = job.time[0] if t_from is None else t_from
     hi = job.time[-1] if t_to is None else t_to
     if not hi > lo:
-        raise ToolError(f"empty time range: --from {lo:g} --to {hi:g}")
+        raise ToolError(time_range_fault(job.time, t_from, t_to))
     shown = (job.time >= lo) & (job.time <= hi)
     if not np.any(shown):
         raise ToolError(f"no rows between {lo:g} h and {hi:g} h (the job ran from "

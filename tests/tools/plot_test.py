@@ -2,6 +2,8 @@
 
 import importlib.util
 import math
+import shutil
+import tracemalloc
 import unittest
 from importlib.machinery import SourceFileLoader
 
@@ -33,6 +35,32 @@ class ExampleJobs(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.scratch.close()
+
+    def one_time(self):
+        """The entrained job cut to its first row."""
+        job = self.scratch.path / "one-time"
+        if not job.exists():
+            shutil.copytree(self.entrained, job)
+            for name in ("Time.txt", "Data.txt", "LD.txt"):
+                first = (job / name).read_text().splitlines()[0]
+                (job / name).write_text(first + "\n")
+        return job
+
+    def no_codes(self):
+        """A job whose model's .ops file lists no output code: Data.txt has empty rows."""
+        job = self.scratch.path / "no-codes"
+        if not job.exists():
+            example_job(job)
+            (job / "osc.ops").write_text("")
+            r = run_job(job, "24")
+            assert r.returncode == 0 and not (job / "ReturnMsg.txt").exists(), r.stderr
+        return job
+
+    def test_summary_of_a_job_without_output_codes_has_no_rows(self):
+        r = run_tool(PLOT, "--summary", self.no_codes())
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.splitlines(), ["column\tcode\tquantity\tmin\tmax\tmean_last_48h\t"
+                                                 "period_h\tphase_h"])
 
     def summary(self, job):
         r = run_tool(PLOT, "--summary", job)
@@ -85,6 +113,12 @@ class ExampleJobs(unittest.TestCase):
             ((self.entrained, "--codes", "1,99", "-o", out), "output code 99"),
             ((self.entrained, "--codes", "x", "-o", out), "--codes"),
             ((self.entrained, "--from", "300", "--to", "400", "-o", out), "no rows"),
+            ((self.entrained, "--from", "500", "-o", out), "--from 500: not before the job's last "
+             "time, 240 h"),
+            ((self.entrained, "--from", "9", "--to", "7", "-o", out), "empty time range: --from 9 "
+             "--to 7"),
+            ((self.one_time(), "-o", out), "results at one time only (0 h in Time.txt)"),
+            ((self.no_codes(), "-o", out), "no columns to plot (the job has no output codes"),
             ((self.scratch.path / "missing",), "not a directory"),
             ((self.scratch.path,), "Time.txt: not found"),
         ]:
@@ -93,6 +127,65 @@ class ExampleJobs(unittest.TestCase):
             self.assertIn(message, r.stderr)
             self.assertTrue(r.stderr.startswith("vemtor_06-plot: "), r.stderr)
         self.assertFalse(out.exists())
+
+
+class ReadNumbers(unittest.TestCase):
+    """The result files are parsed in chunks of whole lines; 20-byte chunks here make every
+    case below cross chunk boundaries."""
+
+    def setUp(self):
+        self.scratch = Scratch()
+        self.plot = plot_module()
+        self.plot.CHUNK_BYTES = 20
+
+    def tearDown(self):
+        self.scratch.close()
+
+    def read(self, text):
+        path = self.scratch.path / "Data.txt"
+        path.write_bytes(text.encode())
+        return self.plot.read_numbers(path)
+
+    def test_rows_of_numbers(self):
+        for text, rows in [
+            ("0.764949\t0.665117\t\n1.5\t-2e-3\t\n", [[0.764949, 0.665117], [1.5, -2e-3]]),
+            ("1 2\n\n   \n3 4", [[1, 2], [3, 4]]),  # empty lines skipped, no final newline
+            ("nan inf -inf\nNaN Inf -Infinity\n", [[math.nan, math.inf, -math.inf]] * 2),
+            ("".join(f"{k}.25\t{k}.5\n" for k in range(40)),
+             [[k + 0.25, k + 0.5] for k in range(40)]),
+            ("1.25 2.5 3.75 4.125 5.0625 6.5 7.25 8.5\n" * 3, [[1.25, 2.5, 3.75, 4.125, 5.0625, 6.5,
+                                                               7.25, 8.5]] * 3),  # > a chunk
+            ("\n" * 50, np.empty((0, 0))),
+        ]:
+            got = self.read(text)
+            self.assertEqual(got.dtype, np.float64)
+            np.testing.assert_array_equal(got, np.array(rows, dtype=float).reshape(got.shape), text)
+            self.assertEqual(got.shape, np.array(rows).shape, text)
+
+    def test_faults_name_the_line(self):
+        rows = "".join(f"{k}\t{k}\n" for k in range(30))
+        for text, message in [
+            (rows + "7\tabc\n", "line 31: not a row of numbers: '7\\tabc'"),
+            ("1 2\n\n1 2 3\n", "line 3: 3 numbers where the rows before have 2"),
+            (rows + "\n\n5\n", "line 33: 1 numbers where the rows before have 2"),
+            ("1 # 2\n", "line 1: not a row of numbers"),
+        ]:
+            with self.assertRaises(self.plot.ToolError) as caught:
+                self.read(text)
+            self.assertIn(message, str(caught.exception), text)
+
+    def test_memory_is_the_array_and_bounded_buffers(self):
+        self.plot.CHUNK_BYTES = 1 << 16
+        path = self.scratch.path / "Data.txt"
+        rng = np.random.default_rng(1)
+        values = rng.random((20000, 21))
+        np.savetxt(path, values, fmt="%.6f", delimiter="\t")
+        tracemalloc.start()
+        data = self.plot.read_numbers(path)
+        peak = tracemalloc.get_traced_memory()[1]
+        tracemalloc.stop()
+        np.testing.assert_array_equal(data, np.round(values, 6))
+        self.assertLess(peak, data.nbytes + 16 * self.plot.CHUNK_BYTES, peak / data.size)
 
 
 class CodeTable(unittest.TestCase):
@@ -120,6 +213,15 @@ class PeakTimes(unittest.TestCase):
         peaks = plot.peak_times(t, y)
         spacing = np.diff(peaks)
         self.assertTrue(np.all(np.abs(spacing - period) < 0.02), spacing)
+
+    def test_range_maxima_are_the_maxima_of_the_ranges(self):
+        plot = plot_module()
+        y = np.random.default_rng(2).random(1000)
+        y[500] = math.nan
+        lo = np.array([0, 0, 3, 999, 10, 490, 501, 0])
+        hi = np.array([1, 1000, 4, 1000, 523, 510, 900, 500])
+        expected = [np.max(y[a:b]) for a, b in zip(lo, hi)]
+        np.testing.assert_array_equal(plot.range_maxima(y, lo, hi), expected)
 
     def test_lights_on_is_a_whole_hour_between_rows_when_there_is_one(self):
         plot = plot_module()

@@ -14,6 +14,22 @@ from tool_support import EXAMPLES, SWEEP, Scratch, assert_same_results, job_alon
 CLUSTER = Path(__file__).resolve().parents[2] / "tools" / "slurm-single-node.sh"
 
 
+class StateDirRefused(unittest.TestCase):
+    def test_a_state_dir_that_slurm_conf_cannot_name_is_refused_at_once(self):
+        scratch = Scratch()
+        self.addCleanup(scratch.close)
+        for name in ("a b", "a#b", "a,b", "a%h", "a\tb", "caf\u00e9"):
+            state = scratch.path / name
+            r = subprocess.run([str(CLUSTER), "start", str(state)], capture_output=True,
+                               text=True, timeout=10)
+            self.assertEqual(r.returncode, 2, (name, r.stderr))
+            self.assertIn("slurm.conf cannot name it", r.stderr)
+            self.assertFalse(state.exists(), name)
+        r = subprocess.run([str(CLUSTER), "start", "rel dir"], capture_output=True, text=True,
+                           cwd=scratch.path, timeout=10)
+        self.assertIn("rel\\ dir: slurm.conf cannot name it", r.stderr)
+
+
 class SlurmSweep(unittest.TestCase):
     def setUp(self):
         self.scratch = Scratch()
