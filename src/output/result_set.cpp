@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 
@@ -33,8 +34,23 @@ ResultFile& ResultSet::add(std::string name, NumberFormat format, std::string ki
   return *files_.back();
 }
 
+bool ResultSet::stickyForbids(const struct stat& directory, const struct stat& file, uid_t user) {
+  return (directory.st_mode & S_ISVTX) != 0 && user != 0 && file.st_uid != user &&
+         directory.st_uid != user;
+}
+
 ResultSet::Backup ResultSet::keepEarlier(ResultFile& file) {
   const char* name = file.name().c_str();
+  // In a directory with the sticky bit only the owner of a file (or of the directory) may
+  // replace or remove it: the rename into place would fail, and a second link made here could
+  // not be removed again. Such a name fails as its rename would, before anything is made.
+  struct stat earlier {
+  }, directory{};
+  const std::string parent = std::filesystem::path(file.name()).parent_path().string();
+  if (::lstat(name, &earlier) == 0 &&
+      ::stat(parent.empty() ? "." : parent.c_str(), &directory) == 0 &&
+      stickyForbids(directory, earlier, ::geteuid()))
+    file.failWith(std::strerror(EPERM), "cannot put it in place");
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string backup = backupCandidate(file.name());
     if (link_(name, backup.c_str()) == 0) return {backup, true};

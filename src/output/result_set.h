@@ -3,6 +3,8 @@
 // closed under its temporary name first; only then is every name checked and every file renamed
 // into place. After a failure every name of the set holds what it held before: the earlier file,
 // or nothing.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -18,6 +20,9 @@ class ResultSet {
   // AT_SYMLINK_FOLLOW); fails with errno set when `to` exists.
   using LinkFunction = int (*)(const char* from, const char* to);
   static int linkNoFollow(const char* from, const char* to);
+  // True when `user` may not replace or remove `file` in `directory`: the directory has the
+  // sticky bit and neither it nor the file is the user's (and the user is not root).
+  static bool stickyForbids(const struct stat& directory, const struct stat& file, uid_t user);
 
   // `rename` puts each file in place and `link` keeps the earlier file of its name until the
   // set is in place: the system's, but for tests.

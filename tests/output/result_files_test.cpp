@@ -330,4 +330,30 @@ TEST(ResultSet, AnEarlierFileThatCannotBePutBackIsNamed) {
   }
 }
 
+// In a directory with the sticky bit, only the owner of a file or of the directory (or root)
+// may replace it: a set fails there as its rename would, without a backup it could not remove.
+TEST(ResultSet, AStickyDirectoryForbidsAnotherUsersFile) {
+  struct stat dir {
+  }, file{};
+  const struct {
+    mode_t dirMode;
+    uid_t dirOwner, fileOwner, user;
+    bool forbids;
+  } cases[] = {
+      {S_IFDIR | 01777, 0, 1000, 1001, true},      // /tmp-like, another user's file
+      {S_IFDIR | 01777, 0, 1001, 1001, false},     // the user's own file
+      {S_IFDIR | 01777, 1001, 1000, 1001, false},  // the user's own directory
+      {S_IFDIR | 01777, 0, 1000, 0, false},        // root
+      {S_IFDIR | 00777, 0, 1000, 1001, false},     // no sticky bit
+  };
+  for (const auto& c : cases) {
+    dir.st_mode = c.dirMode;
+    dir.st_uid = c.dirOwner;
+    file.st_uid = c.fileOwner;
+    EXPECT_EQ(vemtor::ResultSet::stickyForbids(dir, file, c.user), c.forbids)
+        << std::oct << c.dirMode << std::dec << " " << c.dirOwner << " " << c.fileOwner << " "
+        << c.user;
+  }
+}
+
 }  // namespace
