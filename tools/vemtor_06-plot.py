@@ -44,13 +44,21 @@ CHUNK_BYTES = 1 << 22  # text parsed at once: bounds the buffers whatever the fi
 
 
 def whole_lines(f):
-    """Chunks of about CHUNK_BYTES of the file f, each ending at the end of a line."""
+    """Chunks of about CHUNK_BYTES of the file f, each ending at the end of a line; CR LF and
+    lone CR line ends are read as LF, as the program reads them."""
     pending = []  # the blocks of a line longer than a chunk, joined once it ends
+    carry = b""  # a CR that ends a block: its LF, if any, starts the next one
     while True:
-        block = f.read(CHUNK_BYTES)
-        if not block:
-            if pending:
-                yield b"".join(pending)
+        raw = f.read(CHUNK_BYTES)
+        block, carry = carry + raw, b""
+        if raw and block.endswith(b"\r"):
+            block, carry = block[:-1], b"\r"
+        if b"\r" in block:
+            block = block.replace(b"\r\n", b"\n").replace(b"\r", b"\n")
+        if not raw:
+            rest = b"".join(pending + [block])
+            if rest:
+                yield rest
             return
         end = block.rfind(b"\n") + 1
         if end == 0:

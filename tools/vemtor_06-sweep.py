@@ -45,8 +45,13 @@ NUM_PARAMS, NUM_STATES = 88, 21
 FOUND_MESSAGE = "Limit cycle found successfully!"
 CONTROL = re.compile(r"[\x00-\x1f\x7f]")
 INPUT_FILES = {"P": "Params.txt", "y": "States.txt"}
-# Files only a job writes: never copied from the template into a job.
-RESULT_ONLY = ("ReturnMsg.txt", "Time.txt", "Data.txt", "ParamVals.txt")
+# The message of an earlier job: never copied from the template into a job (its result files
+# are: an integration job replaces them, and a refinement reads its seed from them).
+RESULT_ONLY = ("ReturnMsg.txt",)
+# What the sweep writes in OUTDIR itself (with "*.partial" while it writes them).
+OWN_FILES = ("sweep.json", "run-one.sh", "jobs.txt", "joblog", "summary.csv", "slurm-array.sh",
+             "slurm-summary.sh", "slurm-submit.sh")
+OWN_FOLDERS = ("runs", "slurm")
 RECORD_FORMAT = "vemtor_06-sweep record 2"
 INTERRUPTED = "interrupted; the same command goes on where the sweep stopped"
 JOBLOG_HEADER = "Seq\tHost\tStarttime\tJobRuntime\tSend\tReceive\tExitval\tSignal\tCommand\n"
@@ -509,6 +514,14 @@ def record_difference(old, new, jobs):
     return None
 
 
+def check_table_place(outdir, table):
+    """Refuses a table that the sweep would write over: one of its own files in OUTDIR."""
+    inside = table.parent == outdir and (table.name in OWN_FILES or table.name.endswith(".partial"))
+    if inside or any(outdir / d in table.parents for d in OWN_FOLDERS):
+        raise UsageError(f"{table}: the sweep writes its own file there; keep the table under "
+                         "another name or outside OUTDIR")
+
+
 def check_outdir(outdir, table):
     """Refuses an OUTDIR that is not a directory, or not empty and not a sweep; the table
     itself may be there."""
@@ -585,6 +598,7 @@ def run_sweep(args):
     exe = str(Path(args.exe).resolve()) if args.exe else str(HERE / "vemtor_06")
     if not os.access(exe, os.X_OK):
         raise UsageError(f"{exe}: the program is not there (--exe names it)")
+    check_table_place(outdir, Path(args.table).resolve())
     header, kinds, jobs = read_table(args.table)
     check_template_values(template, args.table, header, kinds, jobs)
     record = {"format": RECORD_FORMAT, "template": str(template), "model": model,

@@ -156,6 +156,8 @@ class ReadNumbers(unittest.TestCase):
             ("1.25 2.5 3.75 4.125 5.0625 6.5 7.25 8.5\n" * 3, [[1.25, 2.5, 3.75, 4.125, 5.0625, 6.5,
                                                                7.25, 8.5]] * 3),  # > a chunk
             ("\n" * 50, np.empty((0, 0))),
+            ("0.1\t\r0.5\t\r0.9\t\r" * 4, [[0.1], [0.5], [0.9]] * 4),  # lone CR line ends
+            ("1.5 2.5 3.5 4.5 6.5\r\n" * 6, [[1.5, 2.5, 3.5, 4.5, 6.5]] * 6),  # a CR ends a chunk
         ]:
             got = self.read(text)
             self.assertEqual(got.dtype, np.float64)

@@ -211,6 +211,10 @@ class SweepDirectory(unittest.TestCase):
             self.assertEqual(self.sweep(out, table=out / "table.csv").returncode, 0)
             (out / "table.csv").write_text("P12,tmax\n0.5,24\n0.9,24\n")
 
+        def table_named_like_the_sweeps_own(out):
+            out.mkdir()
+            (out / "jobs.txt").write_text(self.table.read_text())
+
         def template_edited(out):
             self.assertEqual(self.sweep(out).returncode, 0)
             params = self.template / "Params.txt"
@@ -219,6 +223,7 @@ class SweepDirectory(unittest.TestCase):
         for make, table, message in [
             (foreign, None, "is not empty and holds no sweep (runs, table.csv)"),
             (table_inside_edited, "table.csv", "row 2 of the table (line 3) differs"),
+            (table_named_like_the_sweeps_own, "jobs.txt", "the sweep writes its own file there"),
             (template_edited, None, "the template's files differ from those the sweep ran "
                                     "(Params.txt)"),
         ]:
@@ -229,6 +234,19 @@ class SweepDirectory(unittest.TestCase):
             self.assertEqual(r.returncode, 2, make.__name__)
             self.assertIn(message, r.stderr, make.__name__)
             self.assertEqual({p: p.read_bytes() for p in out.rglob("*") if p.is_file()}, before)
+
+    def test_a_refinement_template_brings_its_seed_to_every_job(self):
+        seeded = self.d / "seeded"
+        shutil.copytree(self.template, seeded)
+        subprocess.run([str(EXE), "osc", "24"], cwd=seeded, check=True, capture_output=True)
+        for name in ("Params.txt", "States.txt", "LD.txt"):
+            shutil.copy(self.template / name, seeded / name)
+        (seeded / "Settings.txt").write_text("solver=bvp4c\nNMax=5000\n")
+        self.table.write_text("NMax\n5000\n20000\n")
+        out = self.d / "out"
+        r = run_tool(SWEEP, seeded, self.table, out, "--hours", "24")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual([s["outcome"] for s in read_summary(out)], ["found", "found"])
 
     def test_a_value_the_template_lacks_is_refused_before_anything_is_written(self):
         short = self.d / "short"
