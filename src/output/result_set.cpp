@@ -5,25 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 
-namespace vemtor {
+#include "runtime/text/text_file.h"
 
-namespace {
-// A name beside `name` for its backup: "NAME.<random>.bak". Whoever takes it first keeps it:
-// the backup is made only where no file has that name yet.
-std::string backupCandidate(const std::string& name) {
-  static std::mt19937_64 gen{std::random_device{}()};
-  char digits[16];
-  char* end = std::to_chars(digits, digits + sizeof digits, gen() >> 4, 36).ptr;
-  return name + "." + std::string(digits, end) + ".bak";
-}
-}  // namespace
+namespace vemtor {
 
 int ResultSet::linkNoFollow(const char* from, const char* to) {
   return ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
@@ -52,7 +41,7 @@ ResultSet::Backup ResultSet::keepEarlier(ResultFile& file) {
       stickyForbids(directory, earlier, ::geteuid()))
     file.failWith(std::strerror(EPERM), "cannot put it in place");
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string backup = backupCandidate(file.name());
+    const std::string backup = rt::siblingName(file.name(), ".bak");
     if (link_(name, backup.c_str()) == 0) return {backup, true};
     if (errno == EEXIST) continue;
     if (errno == ENOENT) return {};  // no earlier file

@@ -84,15 +84,19 @@ std::optional<std::string> InputFile::readLine() {
   return line;
 }
 
-std::FILE* createTemporaryFile(const std::string& finalName, std::string& tempName) {
+std::string siblingName(const std::string& finalName, const char* suffix) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   static std::mt19937_64 gen{std::random_device{}() ^
                              (static_cast<std::uint64_t>(::getpid()) << 32)};
+  std::string name = finalName + ".";
+  std::uint64_t bits = gen();
+  for (int k = 0; k < 12; ++k, bits /= 36) name += kLetters[bits % 36];
+  return name + suffix;
+}
+
+std::FILE* createTemporaryFile(const std::string& finalName, std::string& tempName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = finalName + ".";
-    std::uint64_t bits = gen();
-    for (int k = 0; k < 12; ++k, bits /= 36) name += kLetters[bits % 36];
-    name += ".tmp";
+    std::string name = siblingName(finalName, ".tmp");
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;  // a file of that name is there: draw another name

@@ -94,6 +94,10 @@ class OutputFile {
   std::FILE* file_ = nullptr;
 };
 
+// A name beside `finalName` that no file is likely to have: `finalName` + "." + twelve random
+// letters and digits + `suffix` (".tmp", ".bak"). Whoever creates it first keeps it.
+std::string siblingName(const std::string& finalName, const char* suffix);
+
 // Creates a new, empty file for writing beside `finalName`, named `finalName` + "." + a random
 // part + ".tmp". It is created exclusively and never through a link (O_CREAT | O_EXCL |
 // O_NOFOLLOW), so no file that is already there, of any kind, is opened or changed. Returns the
